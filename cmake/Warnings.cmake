@@ -1,0 +1,13 @@
+# Warnings apply to our own sources only: JUCE's module sources are compiled into the same
+# targets and keep JUCE's own settings.
+set(VELLMORIN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused)
+if(VELLMORIN_WERROR)
+    list(APPEND VELLMORIN_WARNING_FLAGS -Werror)
+endif()
+
+# vellmorin_add_own_sources(<target> <sources...>): adds sources of ours with our warnings.
+function(vellmorin_add_own_sources target)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS}")
+endfunction()

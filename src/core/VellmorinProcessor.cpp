@@ -1,0 +1,417 @@
+#include "VellmorinProcessor.h"
+
+#include "Artwork.h"
+#include "GlobalData.h"
+#include "Knob.h"
+#include "Log.h"
+#include "MyImageButton.h"
+#include "ProductConstants.h"
+#include "SafeAndLoad.h"
+#include "StringConversion.h"
+
+#include "editor/VellmorinEditor.h"
+#include "link/Broadcast.h"
+#include "link/DeviceFinder.h"
+#include "link/MasterDeviceChecker.h"
+#include "link/PluginCommunication.h"
+#include "link/TCPIP.h"
+#include "link/UnitProtocol.h"
+
+namespace
+{
+constexpr int mainTimerPeriodMs = 40;
+// Closing an instance must never hold the host up for long, whatever a worker is doing.
+constexpr juce::uint32 closeDeadlineMs = 1000;
+constexpr size_t shortestDinfoReply = 200;
+constexpr size_t shortestInfoReply = 5;
+const juce::String serialReadError ("Error");
+
+juce::uint32 deadlineFromNow (juce::uint32 ms)
+{
+    return juce::Time::getMillisecondCounter() + ms;
+}
+} // namespace
+
+//==============================================================================
+VellmorinProcessor::VellmorinProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    globalSettings = std::make_shared<const ProductConstants>();
+    globalData = std::make_shared<GlobalData> (globalSettings.get());
+    safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
+    tcpip = std::make_shared<TCPIP> (safeAndLoad, globalData, globalSettings);
+    pluginCommunication = std::make_unique<PluginCommunication> (globalData, tcpip, safeAndLoad, globalSettings);
+    broadcaster = std::make_shared<Broadcast> (globalSettings->GetShortName(), globalData);
+
+    const auto lampLit = Artwork::load (Artwork::Id::bypassLampLit);
+    const auto lampUnlit = Artwork::load (Artwork::Id::bypassLampUnlit);
+
+    safeAndLoad->LoadVellmorGuiSettings();
+
+    // Both rows get the same pair: the lamp is dark while the bypass state is 1.
+    bypassButton = std::make_unique<MyImageButton> (lampUnlit, lampLit, globalData.get());
+    bypassButton2 = std::make_unique<MyImageButton> (lampUnlit, lampLit, globalData.get());
+
+    startTimer (mainTimerPeriodMs);
+    // Run once now, so the knobs exist and the master's search has started when the host
+    // gets the instance.
+    timerCallback();
+}
+
+VellmorinProcessor::~VellmorinProcessor()
+{
+    stopTimer();
+    WaitForWorkers();
+
+    log (0, "Delete broadcaster");
+    broadcaster.reset();
+    log (0, "Delete the broadcaster is done");
+
+    editor = nullptr;
+    knobs.clear();
+
+    const auto product = globalSettings->GetProductName();
+    writeLog (0, "Delete globalSettings", __FILE__, __LINE__, product);
+    masterDeviceChecker.reset();
+    pluginCommunication.reset();
+    bypassButton2.reset();
+    bypassButton.reset();
+    tcpip.reset();
+    safeAndLoad.reset();
+    globalData.reset();
+    globalSettings.reset();
+    writeLog (0, "Delete globalSettings is done", __FILE__, __LINE__, product);
+}
+
+// Every wait shares one deadline, and each ends early once what it waits for has stopped.
+// The objects a late worker still uses are kept alive by the worker's own references.
+void VellmorinProcessor::WaitForWorkers()
+{
+    const auto deadline = deadlineFromNow (closeDeadlineMs);
+
+    waitWhile ([this] { return statusFetchBusy.load(); }, 10, deadline);
+    globalData->SetPleaseExit();
+    waitWhile ([this] { return globalData->GetBroadcastRunning(); }, 1, deadline);
+    waitWhile ([this] { return globalData->GetUpdateCheckRunning(); }, 1, deadline);
+
+    if (! globalData->GetDeviceCheckDone() && masterDeviceChecker != nullptr)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        masterDeviceChecker->WaitUntilCheckDone (deadline > now ? (int) (deadline - now) : 0);
+    }
+
+    waitWhile ([this] { return globalData->GetDeviceSearchActive() != 0; }, 1, deadline);
+    waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 1, deadline);
+
+    if (! workers.waitForAll (deadline))
+        log (0, "Worker threads still running at close: " + juce::String (workers.getLiveCount()));
+}
+
+void VellmorinProcessor::log (int code, const juce::String& message) const
+{
+    writeLog (code, message, __FILE__, __LINE__, globalSettings->GetProductName());
+}
+
+//==============================================================================
+void VellmorinProcessor::timerCallback()
+{
+    ServeRequests();
+
+    inTimerCallback = true;
+
+    if (globalData->CheckDeviceSelected())
+        ConnectToSelectedDevice();
+
+    if (globalData->GetDeviceFound())
+        RunDeviceSynchronisation();
+
+    if (! statusReceived)
+    {
+        if (! globalData->GetDeviceFound() && globalData->GetIsMaster() && ! findThreadStarted)
+            StartFindDeviceThread();
+        CreateTheKnobs();
+    }
+
+    inTimerCallback = false;
+}
+
+// The preset browser's requests; a load and a save raised before one tick are both served,
+// the load first.
+void VellmorinProcessor::ServeRequests()
+{
+    if (globalData->CheckLoadPresetRequest())
+        LoadPreset (globalData->GetPresetToLoad());
+
+    if (globalData->CheckSavePresetRequest())
+        SafeCustomPreset();
+}
+
+// A unit chosen in the right-click menu: learn its serial number and status port, then
+// recall its positions again.
+void VellmorinProcessor::ConnectToSelectedDevice()
+{
+    tcpip->SetIP (globalData->GetDeviceIp());
+
+    const auto serial = GetSerialFromDevice();
+    // A failed reading must not replace a good serial: the next session would reject the unit.
+    if (serial != serialReadError || globalData->GetSerial().empty())
+        globalData->SetSerial (serial.toStdString());
+
+    globalData->SetStatusPort (GetDevicePort());
+    statusReceived = false;
+}
+
+void VellmorinProcessor::RunDeviceSynchronisation()
+{
+    if (stateLoaded)
+    {
+        GetDeviceStatus();
+        statusFetchBusy = false;
+        ReadKnobValues();
+        SendAllKnobs();
+        CreateCheckerOnce();
+    }
+
+    if (statusReceived)
+    {
+        if (statusFetchBusy || ! knobsCreated || stateLoaded)
+            return;
+
+        if (globalData->GetStatusPort() == 0)
+            globalData->SetStatusPort (GetDevicePort());
+        statusFetchBusy = true;
+        ReadKnobValues();
+        SendChangedKnobs();
+        StartStatusFetch();
+        return;
+    }
+
+    if (! stateLoaded)
+    {
+        if (globalData->GetStatusPort() == 0)
+            globalData->SetStatusPort (GetDevicePort());
+        GetDeviceStatus();
+        statusFetchBusy = false;
+        CreateTheKnobs();
+        GetKnobsFromDevice();
+    }
+    CreateCheckerOnce();
+}
+
+void VellmorinProcessor::CreateCheckerOnce()
+{
+    if (! globalData->GetIsMaster() || globalData->GetCheckerCreated())
+        return;
+
+    globalData->SetCheckerCreated (true);
+    masterDeviceChecker = std::make_unique<MasterDeviceChecker> (globalData, tcpip, broadcaster);
+    masterDeviceChecker->CheckNow();
+}
+
+// A processor starts its search at most once in its life, whatever the outcome; later
+// searches come from the editor's address entry.
+void VellmorinProcessor::StartFindDeviceThread()
+{
+    findThreadStarted = true;
+    globalData->SetDeviceSearchActive (1);
+
+    const bool started = workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
+                                        { delegatorFindDevice (constants, client, broadcast, data); });
+    if (! started)
+    {
+        log (0, "Find device Thread could not be started");
+        globalData->SetDeviceSearchActive (0);
+        globalData->SetDeviceFinderDone();
+    }
+}
+
+void VellmorinProcessor::delegatorFindDevice (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> tcpip,
+                                              std::shared_ptr<Broadcast> broadcaster, std::shared_ptr<GlobalData> globalData)
+{
+    const auto product = constants->GetProductName();
+    writeLog (0, "Find device Thread started", __FILE__, __LINE__, product);
+
+    if (globalData->GetPleaseExit())
+    {
+        globalData->SetDeviceSearchActive (0);
+        return;
+    }
+
+    globalData->SetDeviceSearchActive (1);
+    {
+        DeviceFinder finder (constants, tcpip, broadcaster, globalData);
+        finder.findDevice();
+        writeLog (0, "Delete the Finder", __FILE__, __LINE__, product);
+    }
+
+    globalData->SetDeviceSearchActive (0);
+    globalData->SetDeviceFinderDone();
+    writeLog (0, "Delete the Finder done", __FILE__, __LINE__, product);
+    writeLog (0, "Find device Thread done", __FILE__, __LINE__, product);
+}
+
+void VellmorinProcessor::CreateTheKnobs()
+{
+    if (knobsCreated)
+        return;
+
+    log (0, "Potis create");
+    for (int i = 0; i < KnobTable::processorKnobCount; ++i)
+    {
+        auto* knob = knobs.add (new Knob (i));
+        const bool isModeKnob = i == KnobMode || i == KnobModeR;
+        knob->setRange (0.0, isModeKnob ? 11.0 : 1.0, isModeKnob ? 1.0 : 0.01);
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+        knob->onValueChange = [this, knob, i] { knobValueCopy[(size_t) i] = (float) knob->getValue(); };
+        knobValueCopy[(size_t) i] = (float) knob->getValue();
+    }
+    knobsCreated = true;
+    log (0, "Potis create done");
+}
+
+juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
+{
+    CreateTheKnobs();
+    editor = new VellmorinEditor (*this);
+    editorOpen = true;
+    return editor;
+}
+
+Knob* VellmorinProcessor::GetKnob (int index) const noexcept
+{
+    return knobs[index];
+}
+
+MyImageButton* VellmorinProcessor::GetBypassButton (int row) const noexcept
+{
+    return row == 0 ? bypassButton.get() : bypassButton2.get();
+}
+
+//==============================================================================
+int VellmorinProcessor::GetDevicePort()
+{
+    std::string reply;
+    const int result = tcpip->GetSite ("/info", false, reply);
+    const bool failed = result < 0;
+    const bool notFound = UnitProtocol::HasError404 (reply);
+
+    if (failed || notFound || reply.size() < shortestInfoReply)
+    {
+        const auto probe = juce::String (tcpip->ProbeConnect());
+        if (failed)
+            log (101, "Error in GetDevicePort, result < 0 " + probe);
+        if (notFound)
+            log (101, "Error in GetDevicePort, find 404 " + probe);
+        if (reply.size() < shortestDinfoReply)
+            log (101, "Error in CheckDeviceSequenz, length is " + juce::String ((int) reply.size()) + " returned = "
+                          + juce::String (reply) + " " + probe);
+    }
+
+    const auto port = UnitProtocol::ReadStatusPort (reply);
+    if (! port)
+    {
+        log (99999, "ACHTUNG PORT NICHT GEFUNDEN");
+        return 0;
+    }
+    return *port;
+}
+
+juce::String VellmorinProcessor::GetSerialFromDevice()
+{
+    std::string reply;
+    const int result = tcpip->GetSite ("/dinfo", true, reply);
+    const bool failed = result < 0;
+    const bool notFound = UnitProtocol::HasError404 (reply);
+
+    if (failed || notFound || reply.size() < shortestDinfoReply)
+    {
+        const auto probe = juce::String (tcpip->ProbeConnect());
+        if (failed)
+            log (101, "Error in GetSerialFromDevice, result < 0 " + probe);
+        if (notFound)
+            log (101, "Error in GetSerialFromDevice, find 404 " + probe);
+        if (reply.size() < shortestDinfoReply)
+            log (101, "Error in GetSerialFromDevice, length is " + juce::String ((int) reply.size()) + " returned = "
+                          + juce::String (reply) + " " + probe);
+        return serialReadError;
+    }
+
+    // A long reply without the serial field is no reading at all.
+    const auto serial = UnitProtocol::ReadSerial (reply);
+    return serial ? juce::String (*serial) : serialReadError;
+}
+
+//==============================================================================
+int VellmorinProcessor::getNumParameters()
+{
+    return KnobTable::hostParameterCount;
+}
+
+const juce::String VellmorinProcessor::getParameterName (int index)
+{
+    if (index < 0 || index > globalSettings->GetKnobCount())
+        return {};
+    return globalSettings->GetControlName (index);
+}
+
+float VellmorinProcessor::getParameter (int index)
+{
+    if (! knobsCreated || index < 0 || index >= KnobTable::processorKnobCount)
+        return 0.0f;
+    return knobValueCopy[(size_t) index].load();
+}
+
+const juce::String VellmorinProcessor::getParameterText (int index)
+{
+    return index >= 0 && index <= KnobMixL ? juce::String (index) : juce::String();
+}
+
+int VellmorinProcessor::getParameterNumSteps (int index)
+{
+    return index == KnobMode ? 12 : 1;
+}
+
+void VellmorinProcessor::setParameter (int index, float value)
+{
+    if (index == KnobMode || index < 0 || index >= KnobTable::sharedSlotCount || std::isnan (value) || ! knobsCreated)
+        return;
+
+    const bool acceptsNegative = index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobModeR;
+    if (! acceptsNegative && value < 0.0f)
+        return;
+
+    globalData->SetKnobValue (index, value);
+}
+
+//==============================================================================
+void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("Root");
+    for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
+        root.createNewChildElement ("Knob" + juce::String (i))
+            ->addTextElement (FloatToString (knobValueCopy[(size_t) i].load()));
+    root.createNewChildElement ("AutoGain")->addTextElement (globalData->GetAutoGain() ? "1" : "0");
+    root.createNewChildElement ("DualMono")->addTextElement (globalData->GetDualMono() ? "1" : "0");
+    copyXmlToBinary (root, destData);
+}
+
+void VellmorinProcessor::setStateInformation (const void*, int)
+{
+}
+
+void VellmorinProcessor::LoadPreset (const juce::String&)
+{
+}
+
+void VellmorinProcessor::SafeCustomPreset()
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VellmorinProcessor();
+}

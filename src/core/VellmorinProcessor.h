@@ -1,0 +1,141 @@
+#pragma once
+
+#include "KnobIndex.h"
+#include "WorkerThreads.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class Broadcast;
+class GlobalData;
+class Knob;
+class MasterDeviceChecker;
+class MyImageButton;
+class PluginCommunication;
+class ProductConstants;
+class SafeAndLoad;
+class TCPIP;
+class VellmorinEditor;
+
+// The plug-in instance. It processes no audio: it owns the instance's shared objects, runs
+// the 40 ms main timer on the message thread that serves the request flags in GlobalData,
+// starts the master's unit search and drives the synchronisation with the linked unit.
+//
+// The shared objects that worker threads use are reference-counted: a worker keeps what it
+// uses alive, and the destructor waits, bounded, for every worker it started.
+class VellmorinProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    VellmorinProcessor();
+    ~VellmorinProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Vellmorin"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Legacy index-based host parameters, 0 to 15. Any thread.
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    int getParameterNumSteps (int index) override;
+    void setParameter (int index, float value) override;
+
+    const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+    bool silenceInProducesSilenceOut() const override { return false; }
+
+    //==============================================================================
+    // The unit's UDP status port from its "/info" page; 0 when none can be read.
+    int GetDevicePort();
+    // The unit's serial number from its "/dinfo" page, or "Error".
+    juce::String GetSerialFromDevice();
+
+    TCPIP* GetTCPIP() const noexcept { return tcpip.get(); }
+    Broadcast* GetBroadcaster() const noexcept { return broadcaster.get(); }
+    GlobalData* GetGlobalData() const noexcept { return globalData.get(); }
+    const ProductConstants* GetGlobalSettings() const noexcept { return globalSettings.get(); }
+    Knob* GetKnob (int index) const noexcept;
+    MyImageButton* GetBypassButton (int row) const noexcept;
+
+    // Called by the editor's destructor (message thread).
+    void SetEditorClosed() noexcept { editorOpen = false; }
+    bool IsEditorOpen() const noexcept { return editorOpen; }
+
+    // The number of worker threads of this instance that have not returned yet.
+    int GetLiveWorkerCount() const noexcept { return workers.getLiveCount(); }
+
+private:
+    void timerCallback() override;
+    void ServeRequests();
+    void ConnectToSelectedDevice();
+    void RunDeviceSynchronisation();
+    void CreateCheckerOnce();
+    void StartFindDeviceThread();
+    void CreateTheKnobs();
+    void WaitForWorkers();
+    void log (int code, const juce::String& message) const;
+
+    // Preset files.
+    void LoadPreset (const juce::String& path);
+    void SafeCustomPreset();
+
+    // Synchronisation with the linked unit (ProcMain.cpp).
+    void GetDeviceStatus();
+    void ReadKnobValues();
+    void SendAllKnobs();
+    void SendChangedKnobs();
+    void GetKnobsFromDevice();
+    void StartStatusFetch();
+
+    static void delegatorFindDevice (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> tcpip,
+                                     std::shared_ptr<Broadcast> broadcaster, std::shared_ptr<GlobalData> globalData);
+
+    //==============================================================================
+    std::atomic<bool> statusFetchBusy { false };
+    std::string knobRequest;
+    std::atomic<bool> stateLoaded { false };
+
+    std::shared_ptr<const ProductConstants> globalSettings;
+    std::shared_ptr<GlobalData> globalData;
+    std::shared_ptr<SafeAndLoad> safeAndLoad;
+    std::shared_ptr<TCPIP> tcpip;
+    std::unique_ptr<PluginCommunication> pluginCommunication;
+    std::shared_ptr<Broadcast> broadcaster;
+    std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
+    std::unique_ptr<MyImageButton> bypassButton, bypassButton2;
+
+    bool editorOpen = false;
+    VellmorinEditor* editor = nullptr;   // valid only while editorOpen is set
+    juce::OwnedArray<Knob> knobs;        // message thread only
+    std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads
+    bool inTimerCallback = false;
+    std::atomic<bool> knobsCreated { false };
+    std::atomic<bool> statusReceived { false };
+    bool findThreadStarted = false;
+
+    WorkerThreads workers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinProcessor)
+};

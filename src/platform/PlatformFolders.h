@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+// The per-user folders the plug-in keeps its files in. This layer is the only code that
+// knows which operating system it runs on.
+struct PlatformFolders
+{
+    // Settings and logs: the local application data folder on Windows, ~/.config on Linux
+    // (XDG_CONFIG_HOME when set). Returns an invalid File when it cannot be determined.
+    static juce::File getLocalAppDataFolder();
+
+    // Presets: the user's documents folder. Returns an invalid File when it cannot be determined.
+    static juce::File getDocumentsFolder();
+
+    // Appends the bytes to the file (created when missing) with a single write, so that
+    // lines appended at the same time by other threads or processes never interleave.
+    // False when the file could not be opened or not every byte was written.
+    static bool appendInOneWrite (const juce::File& file, const std::string& bytes);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The whole test process runs with HOME pointing at a fresh temporary folder, so that no
+// test (and no plug-in a test loads) touches the real user profile.
+namespace TestEnvironment
+{
+    // Called once from main() before anything else reads HOME.
+    void redirectHome();
+
+    // The temporary home folder.
+    juce::File home();
+
+    // <home>/.config/Kandrossa/Vellmorin: the settings and log folder of the plug-in.
+    juce::File productFolder();
+
+    // Removes the plug-in's settings and logs, so that a test starts from a fresh install.
+    void clearProductFolder();
+}
