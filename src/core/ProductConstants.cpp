@@ -1,0 +1,119 @@
+#include "ProductConstants.h"
+
+namespace
+{
+template <typename Value, int size>
+Value entryOrEmpty (const Value (&values)[size], int i)
+{
+    return i >= 0 && i < size ? values[i] : Value {};
+}
+
+template <typename RectArrays>
+void setRect (RectArrays& rects, int i, int x, int y, int w, int h)
+{
+    rects.x[i] = x;
+    rects.y[i] = y;
+    rects.w[i] = w;
+    rects.h[i] = h;
+}
+
+// The knobs of the lower row (9 to 15, 19) lie below the base height: only the two-row
+// dual-mono view shows them. 8 and 16 are the two VU meter faces.
+void setControlRects (ProductConstants::Rects& rects)
+{
+    struct Entry { int index, x, y, w, h; };
+    static constexpr Entry entries[] = {
+        { 0, 97, 40, 60, 60 },   { 1, 214, 23, 60, 60 },  { 2, 526, 23, 60, 60 },   { 3, 643, 40, 60, 60 },
+        { 4, 97, 123, 60, 60 },  { 5, 214, 140, 60, 60 }, { 6, 528, 140, 60, 60 },  { 7, 642, 124, 60, 60 },
+        { 8, 323, 26, 154, 89 }, { 9, 97, 259, 60, 60 },  { 10, 214, 242, 60, 60 }, { 11, 643, 259, 60, 60 },
+        { 12, 97, 342, 60, 60 }, { 13, 214, 359, 60, 60 }, { 14, 528, 359, 60, 60 }, { 15, 642, 343, 60, 60 },
+        { 16, 323, 245, 154, 89 }, { 19, 526, 242, 60, 60 },
+    };
+
+    for (const auto& e : entries)
+        setRect (rects, e.index, e.x, e.y, e.w, e.h);
+}
+
+void setOverwriteRects (ProductConstants::SmallRects& rects)
+{
+    struct Entry { int index, x, y; };
+    static constexpr Entry entries[] = {
+        { 0, 140, 100 }, { 1, 257, 83 },  { 2, 569, 83 },   { 3, 686, 99 },   { 4, 142, 183 },
+        { 5, 258, 199 }, { 6, 575, 199 }, { 7, 686, 182 },  { 9, 140, 319 },  { 10, 257, 302 },
+        { 11, 686, 318 }, { 12, 142, 402 }, { 13, 258, 418 }, { 14, 575, 418 }, { 15, 686, 401 },
+    };
+
+    for (const auto& e : entries)
+        setRect (rects, e.index, e.x, e.y, 8, 8);
+}
+
+void setControlNames (std::string (&names)[ProductConstants::controlSlots])
+{
+    static const char* const hostParameterNames[] = {
+        "Input L", "Attack L", "Mode L", "Output L", "Threshold", "Release L", "Sidechain L", "Mix L",
+        "--------", "Input R", "Attack R", "Output R", "Threshold R", "Release R", "Sidechain R", "Mix R",
+    };
+
+    int i = 0;
+    for (const auto* name : hostParameterNames)
+        names[i++] = name;
+}
+} // namespace
+
+ProductConstants::ProductConstants()
+{
+    dBackIdCount = 23;
+    knobCount = 20;
+    editorHeight = 219;
+
+    productName = "Vellmorin";
+    shortName = "VELMOR";
+    makerName = "Kandrossa";
+    version = "2_2_16";
+
+    setControlNames (controlName);
+    setControlRects (controlRect);
+    setOverwriteRects (overwriteRect);
+
+    messageText[0] = "Connecting...";
+    messageText[1] = "I found more then one Vellmorin";
+    messageText[2] = "I couldn't find my best friend. Do you have the IP address?";
+    messageText[3] = "";
+    messageText[4] = "Connection lost, please turn on your device and press ok";
+    setRect (messageRect, 0, 250, 0, 350, 80);
+    setRect (messageRect, 1, 250, 0, 350, 80);
+    setRect (messageRect, 2, 240, 140, 350, 50);
+    setRect (messageRect, 3, 350, 140, 350, 50);
+    setRect (messageRect, 4, 300, 0, 350, 80);
+
+    setRect (okButtonRect, 0, 525, 190, 50, 20);
+    setRect (okButtonRect, 1, 550, 100, 50, 20);
+
+    for (int i = 0; i < 4; ++i)
+        setRect (ipEditorRect, i, 280 + 60 * i, 190, 50, 20);
+}
+
+std::string ProductConstants::GetControlName (int i) const { return entryOrEmpty (controlName, i); }
+std::string ProductConstants::GetMessageText (int i) const { return entryOrEmpty (messageText, i); }
+std::string ProductConstants::GetButtonName (int i) const { return entryOrEmpty (buttonName, i); }
+
+int ProductConstants::GetControlX (int i) const { return entryOrEmpty (controlRect.x, i); }
+int ProductConstants::GetControlY (int i) const { return entryOrEmpty (controlRect.y, i); }
+int ProductConstants::GetControlW (int i) const { return entryOrEmpty (controlRect.w, i); }
+int ProductConstants::GetControlH (int i) const { return entryOrEmpty (controlRect.h, i); }
+int ProductConstants::GetOverwriteX (int i) const { return entryOrEmpty (overwriteRect.x, i); }
+int ProductConstants::GetOverwriteY (int i) const { return entryOrEmpty (overwriteRect.y, i); }
+int ProductConstants::GetOverwriteW (int i) const { return entryOrEmpty (overwriteRect.w, i); }
+int ProductConstants::GetOverwriteH (int i) const { return entryOrEmpty (overwriteRect.h, i); }
+int ProductConstants::GetMessageX (int i) const { return entryOrEmpty (messageRect.x, i); }
+int ProductConstants::GetMessageY (int i) const { return entryOrEmpty (messageRect.y, i); }
+int ProductConstants::GetMessageW (int i) const { return entryOrEmpty (messageRect.w, i); }
+int ProductConstants::GetMessageH (int i) const { return entryOrEmpty (messageRect.h, i); }
+int ProductConstants::GetOkButtonX (int i) const { return entryOrEmpty (okButtonRect.x, i); }
+int ProductConstants::GetOkButtonY (int i) const { return entryOrEmpty (okButtonRect.y, i); }
+int ProductConstants::GetOkButtonW (int i) const { return entryOrEmpty (okButtonRect.w, i); }
+int ProductConstants::GetOkButtonH (int i) const { return entryOrEmpty (okButtonRect.h, i); }
+int ProductConstants::GetIpEditorX (int i) const { return entryOrEmpty (ipEditorRect.x, i); }
+int ProductConstants::GetIpEditorY (int i) const { return entryOrEmpty (ipEditorRect.y, i); }
+int ProductConstants::GetIpEditorW (int i) const { return entryOrEmpty (ipEditorRect.w, i); }
+int ProductConstants::GetIpEditorH (int i) const { return entryOrEmpty (ipEditorRect.h, i); }

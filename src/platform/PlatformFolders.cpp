@@ -1,0 +1,88 @@
+#include "PlatformFolders.h"
+
+#include <cstdlib>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+juce::File unlessEmpty (const juce::File& folder)
+{
+    return folder.getFullPathName().isEmpty() ? juce::File() : folder;
+}
+
+#if ! JUCE_WINDOWS
+// JUCE expands "~" with whatever HOME holds, so an unset or empty HOME would quietly
+// turn the user's folders into "/.config" or "/Documents".
+bool homeIsKnown()
+{
+    const char* home = std::getenv ("HOME");
+    return home != nullptr && home[0] != 0;
+}
+
+// JUCE only reads user-dirs.dirs, not the environment; relative values are invalid by the
+// XDG rules and are ignored.
+juce::File xdgConfigHome()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (configHome));
+   #endif
+    return {};
+}
+#endif
+} // namespace
+
+juce::File PlatformFolders::getLocalAppDataFolder()
+{
+   #if JUCE_WINDOWS
+    // userApplicationDataDirectory is the roaming profile on Windows; settings and logs
+    // belong to this machine.
+    return unlessEmpty (juce::File::getSpecialLocation (juce::File::windowsLocalAppData));
+   #else
+    if (auto configHome = xdgConfigHome(); configHome != juce::File())
+        return configHome;
+
+    if (! homeIsKnown())
+        return {};
+
+    return unlessEmpty (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+   #endif
+}
+
+juce::File PlatformFolders::getDocumentsFolder()
+{
+   #if ! JUCE_WINDOWS
+    if (! homeIsKnown())
+        return {};
+   #endif
+
+    return unlessEmpty (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
+bool PlatformFolders::appendInOneWrite (const juce::File& file, const std::string& bytes)
+{
+   #if JUCE_WINDOWS
+    // The stream buffers the whole text and hands it to the system in one call on flush.
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+
+    const bool written = out.write (bytes.data(), bytes.size());
+    out.flush();
+    return written && out.getStatus().wasOk();
+   #else
+    // O_APPEND makes the seek to the end and the write one step, also across processes.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+
+    const auto written = ::write (fd, bytes.data(), bytes.size());
+    ::close (fd);
+    return written == static_cast<ssize_t> (bytes.size());
+   #endif
+}
