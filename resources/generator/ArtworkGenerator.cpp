@@ -1,58 +1,83 @@
-// Draws the plug-in's front-panel pictures and writes them as PNG files into the folder
-// given on the command line. Run at build time; the plug-in embeds the results.
-#include <juce_graphics/juce_graphics.h>
+// Draws the plug-in's pictures and writes them into the folder given on the command line.
+// Runs at build time; the plug-in embeds the results. Further arguments, when given, limit the
+// run to the pictures whose file names contain one of them (handy while working on one).
+#include "ArtworkDrawing.h"
+#include "Pictures.h"
 
+#include <atomic>
+#include <functional>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
-constexpr int lampSize = 236;
-
-// A round panel lamp in a chrome bezel; lit lamps glow amber, unlit ones show dark glass.
-juce::Image drawLamp (bool lit)
+struct Job
 {
-    juce::Image image (juce::Image::ARGB, lampSize, lampSize, true);
-    juce::Graphics g (image);
-    const auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float) lampSize, (float) lampSize);
-    const auto centre = bounds.getCentre();
+    juce::String fileName;
+    int width, height;
+    std::function<juce::Image()> draw;
+    bool drawsText = true; // JUCE's FreeType typefaces must not be used by two threads at once
+};
 
-    auto bezel = bounds.reduced (6.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe6e6e6), bezel.getTopLeft(),
-                                             juce::Colour (0xff3a3a3a), bezel.getBottomRight(), false));
-    g.fillEllipse (bezel);
-
-    auto ring = bezel.reduced (14.0f);
-    g.setColour (juce::Colour (0xff151515));
-    g.fillEllipse (ring);
-
-    auto glass = ring.reduced (8.0f);
-    const auto core = lit ? juce::Colour (0xffffd27a) : juce::Colour (0xff4a2a10);
-    const auto edge = lit ? juce::Colour (0xffd9530f) : juce::Colour (0xff1c0f06);
-    g.setGradientFill (juce::ColourGradient (core, centre, edge, glass.getTopLeft(), true));
-    g.fillEllipse (glass);
-
-    auto highlight = glass.reduced (glass.getWidth() * 0.22f).withTrimmedBottom (glass.getHeight() * 0.3f)
-                                                                .translated (-glass.getWidth() * 0.08f, -glass.getHeight() * 0.12f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.55f : 0.25f), highlight.getTopLeft(),
-                                             juce::Colours::transparentWhite, highlight.getBottomLeft(), false));
-    g.fillEllipse (highlight);
-    return image;
+juce::String numbered (const char* stem, int number)
+{
+    return stem + juce::String (number).paddedLeft ('0', 2) + ".png";
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
+// The order puts the slowest pictures first so that the threads finish together.
+std::vector<Job> allJobs()
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
+    std::vector<Job> jobs {
+        { "knob_strip.png", 250, 45000, [] { return Pictures::potStrip(); }, false },
+        { "load_spinner.png", 300, 45000, [] { return Pictures::spinnerStrip(); }, false },
+        { "preset_page.jpg", 2560, 1600, [] { return Pictures::presetPage(); } },
+        { "folder_icon.png", 1600, 1600, [] { return Pictures::folderIcon(); }, false },
+        { "front_plate.png", 1600, 437, [] { return Pictures::frontPlate(); } },
+        { "frame_overlay.png", 1600, 438, [] { return Pictures::frameOverlay(); } },
+        { "mode_knob_strip.png", 250, 3000, [] { return Pictures::modeStrip(); }, false },
+        { "meter_status.png", 800, 480, [] { return Pictures::statusFace(); } },
+        { "clip_in_warning.png", 72, 45, [] { return Pictures::clipLed (false, false); }, false },
+        { "clip_in_danger.png", 72, 45, [] { return Pictures::clipLed (false, true); }, false },
+        { "clip_out_warning.png", 72, 45, [] { return Pictures::clipLed (true, false); }, false },
+        { "clip_out_danger.png", 72, 45, [] { return Pictures::clipLed (true, true); }, false },
+        { "no_device.png", 300, 300, [] { return Pictures::noDevice(); }, false },
+        { "bypass_on.png", 236, 236, [] { return Pictures::bypassLamp (true); }, false },
+        { "bypass_off.png", 236, 236, [] { return Pictures::bypassLamp (false); }, false },
+        { "maker_logo.png", 230, 80, [] { return Pictures::makerLogo(); } },
+    };
+
+    for (int face = 1; face <= Pictures::meterFaceCount; ++face)
+        jobs.push_back ({ numbered ("meter_face_", face), 800, 480, [face] { return Pictures::meterFace (face); } });
+    for (int program = 1; program <= Pictures::programCount; ++program)
+        jobs.push_back ({ numbered ("program_", program), 800, 77, [program] { return Pictures::programStrip (program); } });
+    return jobs;
+}
+
+bool runJob (const Job& job, const juce::File& folder, juce::String& error)
+{
+    const auto image = job.draw();
+    if (image.getWidth() != job.width || image.getHeight() != job.height)
+    {
+        error = job.fileName + " came out " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
+        return false;
+    }
+
+    const auto file = folder.getChildFile (job.fileName);
+    const bool written = file.hasFileExtension ("jpg") ? ArtworkDrawing::writeJpeg (image, file, 0.88f)
+                                                       : ArtworkDrawing::writePng (image, file);
+    if (! written)
+        error = "cannot write " + file.getFullPathName();
+    return written;
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::cerr << "usage: VellmorinArtworkGenerator <output folder>\n";
+        std::cerr << "usage: VellmorinArtworkGenerator <output folder> [name filter...]\n";
         return 2;
     }
 
@@ -63,9 +88,67 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    const bool ok = writePng (drawLamp (true), folder.getChildFile ("bypass_on.png"))
-                 && writePng (drawLamp (false), folder.getChildFile ("bypass_off.png"));
-    if (! ok)
-        std::cerr << "writing the pictures failed\n";
-    return ok ? 0 : 1;
+    if (! ArtworkDrawing::typefacesAvailable())
+    {
+        std::cerr << "the DejaVu Sans, Serif and Mono typefaces are missing (Debian: fonts-dejavu-core)\n";
+        return 1;
+    }
+
+    auto jobs = allJobs();
+    if (argc > 2)
+    {
+        std::vector<Job> chosen;
+        for (auto& job : jobs)
+            for (int i = 2; i < argc; ++i)
+                if (job.fileName.contains (argv[i]))
+                {
+                    chosen.push_back (job);
+                    break;
+                }
+        jobs = chosen;
+    }
+
+    // Pictures with text are drawn one after the other on one thread; the others are shared
+    // out over the remaining threads, and the text thread helps with them when it is done.
+    std::vector<const Job*> textJobs, plainJobs;
+    for (const auto& job : jobs)
+        (job.drawsText ? textJobs : plainJobs).push_back (&job);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::atomic<size_t> nextPlain { 0 };
+    std::atomic<bool> failed { false };
+    std::mutex errorLock;
+
+    auto run = [&] (const Job& job)
+    {
+        juce::String error;
+        if (! runJob (job, folder, error))
+        {
+            const std::lock_guard<std::mutex> hold (errorLock);
+            std::cerr << error << "\n";
+            failed = true;
+        }
+    };
+    auto plainWorker = [&]
+    {
+        for (auto index = nextPlain++; index < plainJobs.size(); index = nextPlain++)
+            run (*plainJobs[index]);
+    };
+
+    std::vector<std::thread> threads;
+    threads.emplace_back ([&]
+    {
+        for (const auto* job : textJobs)
+            run (*job);
+        plainWorker();
+    });
+    const auto plainThreads = juce::jlimit (1u, 7u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < plainThreads; ++i)
+        threads.emplace_back (plainWorker);
+    for (auto& thread : threads)
+        thread.join();
+
+    std::cout << "drew " << jobs.size() << " pictures in "
+              << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms\n";
+    return failed ? 1 : 0;
 }

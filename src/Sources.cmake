@@ -1,0 +1,45 @@
+# The plug-in's own sources and the definitions that every target compiling them shares.
+# Included from the top level, so tests, benchmarks and fuzzers see the same lists.
+
+# Sources of the plug-in core that need no plug-in wrapper: the unit tests compile them too.
+set(VELLMORIN_CORE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/platform/PlatformFolders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/ProductConstants.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/StringConversion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/Log.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/GlobalData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/SafeAndLoad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/UnitProtocol.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/SettingsDocument.cpp
+   )
+
+set(VELLMORIN_PLUGIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/core/Artwork.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/Knob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/MyImageButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/ProcMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/PresetReplaceQuestion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/TCPIP.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/Broadcast.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/PluginCommunication.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/MasterDeviceChecker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditor.cpp
+   )
+
+# Compile definitions every target that compiles our sources shares.
+set(VELLMORIN_JUCE_DEFINITIONS
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=0
+   )
