@@ -1,5 +1,7 @@
 #include "StringConversion.h"
 
+#include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -31,4 +33,17 @@ int StringToInt (const std::string& text)
     int value = 0;
     in >> value;
     return value;
+}
+
+std::optional<float> StringToFloat (const std::string& text)
+{
+    std::istringstream in (text);
+    in.imbue (std::locale::classic());
+    double value = 0.0;
+    if (! (in >> value))
+        return std::nullopt;
+
+    if (! std::isfinite (value) || std::abs (value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float> (value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Number and text conversions for requests, settings lines and log lines. All of them use
@@ -15,3 +16,8 @@ std::string FloatToString (float value);
 // Leading white space skipped, optional sign, digits up to the first other character;
 // 0 when the text does not start with a number; clamped to the int range.
 int StringToInt (const std::string& text);
+
+// The decimal number at the start of the text (leading white space skipped, exponent form
+// included), as a finite float. nullopt when the text holds no such number, or when it is
+// not finite in single precision ("nan", "inf", "1e99").
+std::optional<float> StringToFloat (const std::string& text);

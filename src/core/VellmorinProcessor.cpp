@@ -62,6 +62,7 @@ VellmorinProcessor::VellmorinProcessor()
 
 VellmorinProcessor::~VellmorinProcessor()
 {
+    masterReference.clear();   // knob moves still queued for the message thread now find nobody
     stopTimer();
     WaitForWorkers();
 
@@ -261,11 +262,10 @@ void VellmorinProcessor::CreateTheKnobs()
     for (int i = 0; i < KnobTable::processorKnobCount; ++i)
     {
         auto* knob = knobs.add (new Knob (i));
-        const bool isModeKnob = i == KnobMode || i == KnobModeR;
-        knob->setRange (0.0, isModeKnob ? 11.0 : 1.0, isModeKnob ? 1.0 : 0.01);
+        knob->setNormalisableRange (KnobRange (i));
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
-        knob->onValueChange = [this, knob, i] { knobValueCopy[(size_t) i] = (float) knob->getValue(); };
+        knob->addListener (this);
         knobValueCopy[(size_t) i] = (float) knob->getValue();
     }
     knobsCreated = true;
@@ -278,6 +278,12 @@ juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
     editor = new VellmorinEditor (*this);
     editorOpen = true;
     return editor;
+}
+
+juce::NormalisableRange<double> VellmorinProcessor::KnobRange (int index)
+{
+    const bool isModeKnob = index == KnobMode || index == KnobModeR;
+    return isModeKnob ? juce::NormalisableRange<double> (0.0, 11.0, 1.0) : juce::NormalisableRange<double> (0.0, 1.0, 0.01);
 }
 
 Knob* VellmorinProcessor::GetKnob (int index) const noexcept
@@ -342,72 +348,6 @@ juce::String VellmorinProcessor::GetSerialFromDevice()
     // A long reply without the serial field is no reading at all.
     const auto serial = UnitProtocol::ReadSerial (reply);
     return serial ? juce::String (*serial) : serialReadError;
-}
-
-//==============================================================================
-int VellmorinProcessor::getNumParameters()
-{
-    return KnobTable::hostParameterCount;
-}
-
-const juce::String VellmorinProcessor::getParameterName (int index)
-{
-    if (index < 0 || index > globalSettings->GetKnobCount())
-        return {};
-    return globalSettings->GetControlName (index);
-}
-
-float VellmorinProcessor::getParameter (int index)
-{
-    if (! knobsCreated || index < 0 || index >= KnobTable::processorKnobCount)
-        return 0.0f;
-    return knobValueCopy[(size_t) index].load();
-}
-
-const juce::String VellmorinProcessor::getParameterText (int index)
-{
-    return index >= 0 && index <= KnobMixL ? juce::String (index) : juce::String();
-}
-
-int VellmorinProcessor::getParameterNumSteps (int index)
-{
-    return index == KnobMode ? 12 : 1;
-}
-
-void VellmorinProcessor::setParameter (int index, float value)
-{
-    if (index == KnobMode || index < 0 || index >= KnobTable::sharedSlotCount || std::isnan (value) || ! knobsCreated)
-        return;
-
-    const bool acceptsNegative = index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobModeR;
-    if (! acceptsNegative && value < 0.0f)
-        return;
-
-    globalData->SetKnobValue (index, value);
-}
-
-//==============================================================================
-void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::XmlElement root ("Root");
-    for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
-        root.createNewChildElement ("Knob" + juce::String (i))
-            ->addTextElement (FloatToString (knobValueCopy[(size_t) i].load()));
-    root.createNewChildElement ("AutoGain")->addTextElement (globalData->GetAutoGain() ? "1" : "0");
-    root.createNewChildElement ("DualMono")->addTextElement (globalData->GetDualMono() ? "1" : "0");
-    copyXmlToBinary (root, destData);
-}
-
-void VellmorinProcessor::setStateInformation (const void*, int)
-{
-}
-
-void VellmorinProcessor::LoadPreset (const juce::String&)
-{
-}
-
-void VellmorinProcessor::SafeCustomPreset()
-{
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KnobIndex.h"
+#include "PresetReplaceQuestion.h"
+#include "SettingsDocument.h"
 #include "WorkerThreads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,7 +28,7 @@ class VellmorinEditor;
 //
 // The shared objects that worker threads use are reference-counted: a worker keeps what it
 // uses alive, and the destructor waits, bounded, for every worker it started.
-class VellmorinProcessor : public juce::AudioProcessor, private juce::Timer
+class VellmorinProcessor : public juce::AudioProcessor, private juce::Timer, private juce::Slider::Listener
 {
 public:
     VellmorinProcessor();
@@ -86,6 +88,15 @@ public:
     // The number of worker threads of this instance that have not returned yet.
     int GetLiveWorkerCount() const noexcept { return workers.getLiveCount(); }
 
+    // A restored host state waits to be uploaded to the unit as a whole.
+    bool IsStateLoaded() const noexcept { return stateLoaded; }
+
+    // Replaces how the replace question of a preset save is asked (tests answer it themselves).
+    void SetReplaceQuestion (std::unique_ptr<PresetReplaceQuestion> question) { replaceQuestion = std::move (question); }
+
+    // The range and step of each knob; a knob holds only values on this grid.
+    static juce::NormalisableRange<double> KnobRange (int index);
+
 private:
     void timerCallback() override;
     void ServeRequests();
@@ -97,9 +108,15 @@ private:
     void WaitForWorkers();
     void log (int code, const juce::String& message) const;
 
-    // Preset files.
+    // Host state and preset files (VellmorinProcessorState.cpp, VellmorinProcessorPresets.cpp).
+    enum class SettingsSource { hostState, presetFile };
+    void ApplySettings (const SettingsDocument::Reading& reading, SettingsSource source);
+    void MoveKnob (int index, float value);
+    void sliderValueChanged (juce::Slider* slider) override;
+    std::array<float, SettingsDocument::knobCount> CurrentKnobValues() const;
     void LoadPreset (const juce::String& path);
     void SafeCustomPreset();
+    void WritePreset (const juce::File& file) const;
 
     // Synchronisation with the linked unit (ProcMain.cpp).
     void GetDeviceStatus();
@@ -135,7 +152,9 @@ private:
     std::atomic<bool> statusReceived { false };
     bool findThreadStarted = false;
 
+    std::unique_ptr<PresetReplaceQuestion> replaceQuestion = PresetReplaceQuestion::createAlertWindow();
     WorkerThreads workers;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VellmorinProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinProcessor)
 };

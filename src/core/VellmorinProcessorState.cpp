@@ -1,0 +1,162 @@
+// The host's view of the processor: the 16 legacy parameters and the state chunk.
+// Hosts call these from any thread; the knobs (sliders) are only touched on the message
+// thread, and what the host reads comes from an atomic copy of their values.
+#include "VellmorinProcessor.h"
+
+#include "GlobalData.h"
+#include "Knob.h"
+#include "ProductConstants.h"
+
+#include <cmath>
+
+namespace
+{
+bool acceptsNegativeValues (int index)
+{
+    return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobModeR;
+}
+} // namespace
+
+//==============================================================================
+int VellmorinProcessor::getNumParameters()
+{
+    return KnobTable::hostParameterCount;
+}
+
+const juce::String VellmorinProcessor::getParameterName (int index)
+{
+    if (index < 0 || index > globalSettings->GetKnobCount())
+        return {};
+    return globalSettings->GetControlName (index);
+}
+
+float VellmorinProcessor::getParameter (int index)
+{
+    if (! knobsCreated || index < 0 || index >= KnobTable::processorKnobCount)
+        return 0.0f;
+    return knobValueCopy[(size_t) index].load();
+}
+
+// The value is not shown; hosts display the control's number.
+const juce::String VellmorinProcessor::getParameterText (int index)
+{
+    return index >= 0 && index <= KnobMixL ? juce::String (index) : juce::String();
+}
+
+int VellmorinProcessor::getParameterNumSteps (int index)
+{
+    return index == KnobMode ? 12 : 1;
+}
+
+// The host's value goes to the shared control table; the editor or the change sender moves
+// the knob from there. The Mode control is the unit's to set.
+void VellmorinProcessor::setParameter (int index, float value)
+{
+    if (index == KnobMode || index < 0 || index >= KnobTable::sharedSlotCount || std::isnan (value) || ! knobsCreated)
+        return;
+
+    if (value < 0.0f && ! acceptsNegativeValues (index))
+        return;
+
+    globalData->SetKnobValue (index, value);
+}
+
+//==============================================================================
+void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto root = SettingsDocument::build (CurrentKnobValues());
+    root->createNewChildElement ("AutoGain")->addTextElement (globalData->GetAutoGain() ? "1" : "0");
+    root->createNewChildElement ("DualMono")->addTextElement (globalData->GetDualMono() ? "1" : "0");
+    copyXmlToBinary (*root, destData);
+}
+
+void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = SettingsDocument::fromHostState (data, sizeInBytes);
+    if (root == nullptr)
+        return;
+
+    const auto reading = SettingsDocument::read (*root);
+    if (globalData->GetZeroPreset() && SettingsDocument::looksLikeAnEmptyPreset (reading))
+    {
+        stateLoaded = false;
+        return;
+    }
+
+    ApplySettings (reading, SettingsSource::hostState);
+    // An incomplete or implausible state is not worth a full upload; its values still go
+    // out as ordinary changes.
+    stateLoaded = ! reading.incomplete && ! reading.outOfRange;
+}
+
+//==============================================================================
+void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading, SettingsSource source)
+{
+    using Item = SettingsDocument::Item;
+
+    for (const auto& item : reading.items)
+    {
+        switch (item.kind)
+        {
+            case Item::Kind::autoGain:
+                globalData->SetAutoGain (item.on);
+                break;
+
+            case Item::Kind::dualMono:
+                if (item.on)
+                {
+                    globalData->SetShowDualMonoView (true);
+                    globalData->SetDualMono();
+                }
+                else
+                {
+                    globalData->SetShowStereoView (true);
+                    if (source == SettingsSource::presetFile)
+                        globalData->ClearDualMono();
+                }
+                break;
+
+            case Item::Kind::knob:
+                if (item.value)
+                {
+                    setParameter (item.knobIndex, *item.value);
+                    MoveKnob (item.knobIndex, *item.value);
+                }
+                break;
+        }
+    }
+}
+
+// The copy takes the value the knob will hold (its range and step applied) at once, so a
+// state read right after a restore gives the restored values whatever thread asks.
+void VellmorinProcessor::MoveKnob (int index, float value)
+{
+    const auto legal = (float) KnobRange (index).snapToLegalValue ((double) value);
+    knobValueCopy[(size_t) index] = legal;
+
+    auto move = [weakThis = juce::WeakReference<VellmorinProcessor> (this), index, legal]
+    {
+        if (weakThis != nullptr)
+            if (auto* knob = weakThis->knobs[index])
+                knob->setValue (legal, juce::sendNotificationSync);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        move();
+    else
+        juce::MessageManager::callAsync (std::move (move));
+}
+
+void VellmorinProcessor::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* knob = dynamic_cast<Knob*> (slider))
+        knobValueCopy[(size_t) knob->getIndex()] = (float) knob->getValue();
+}
+
+std::array<float, SettingsDocument::knobCount> VellmorinProcessor::CurrentKnobValues() const
+{
+    std::array<float, SettingsDocument::knobCount> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = knobValueCopy[i].load();
+    return values;
+}
