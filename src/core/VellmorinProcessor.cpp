@@ -38,6 +38,11 @@ VellmorinProcessor::VellmorinProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // Some wrappers (VST3 on Linux) run the plug-in's message loop on a thread of their own
+    // and create the processor on the host's thread: the components and the timer built
+    // here must not race that loop.
+    const juce::MessageManagerLock messageLock;
+
     globalSettings = std::make_shared<const ProductConstants>();
     globalData = std::make_shared<GlobalData> (globalSettings.get());
     safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
@@ -62,14 +67,21 @@ VellmorinProcessor::VellmorinProcessor()
 
 VellmorinProcessor::~VellmorinProcessor()
 {
-    masterReference.clear();   // knob moves still queued for the message thread now find nobody
-    stopTimer();
+    {
+        // Once this returns no timer callback runs, also where the message loop has a
+        // thread of its own.
+        const juce::MessageManagerLock messageLock;
+        masterReference.clear();   // knob moves still queued for the message thread now find nobody
+        stopTimer();
+    }
+
     WaitForWorkers();
 
     log (0, "Delete broadcaster");
     broadcaster.reset();
     log (0, "Delete the broadcaster is done");
 
+    const juce::MessageManagerLock messageLock;   // components die where they live
     editor = nullptr;
     knobs.clear();
 
