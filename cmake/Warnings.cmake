@@ -4,6 +4,11 @@ set(VELLMORIN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused)
 if(VELLMORIN_WERROR)
     list(APPEND VELLMORIN_WARNING_FLAGS -Werror)
 endif()
+# The sanitizers' instrumentation disturbs GCC's flow analysis: it reports "may be used
+# uninitialized" inside the standard library where nothing is.
+if(VELLMORIN_SANITIZE)
+    list(APPEND VELLMORIN_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 # vellmorin_add_own_sources(<target> <sources...>): adds sources of ours with our warnings.
 function(vellmorin_add_own_sources target)

@@ -1,5 +1,6 @@
 #include "StringConversion.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -37,10 +38,22 @@ int StringToInt (const std::string& text)
 
 std::optional<float> StringToFloat (const std::string& text)
 {
-    std::istringstream in (text);
-    in.imbue (std::locale::classic());
+    // from_chars ignores the locale and, like strtof, takes the longest number at the start:
+    // "2e" is 2, where a stream gives up. It takes no white space and no '+' in front.
+    const auto isSpace = [] (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    while (first != last && isSpace (*first))
+        ++first;
+    if (first != last && *first == '+')
+    {
+        ++first;
+        if (first != last && *first == '-')
+            return std::nullopt;
+    }
+
     double value = 0.0;
-    if (! (in >> value))
+    if (std::from_chars (first, last, value).ec != std::errc())
         return std::nullopt;
 
     if (! std::isfinite (value) || std::abs (value) > std::numeric_limits<float>::max())

@@ -5,4 +5,8 @@ set(VELLMORIN_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/LogTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GlobalDataTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeAndLoadTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SettingsDocumentTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorStateTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorPresetTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KnobTests.cpp
 )
