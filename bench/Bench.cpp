@@ -1,9 +1,10 @@
 // Opens and closes the built Vellmorin VST3 and an empty reference VST3 many times in one
 // process and prints the time per open and per close, with the targets beside the figures:
-// opening within 1.5 times the empty plug-in, closing within 50 ms. It reports; it does not
-// judge, so its exit code says only whether it could measure.
+// opening within 1.5 times the empty plug-in, closing within 50 ms. Then, for both, the time
+// of a state get and set (10,000 of each) and the resident memory of 1 and of 16 instances.
+// It reports; it does not judge, so its exit code says only whether it could measure.
 //
-//   VellmorinBench [--iterations N] [--pump-ms M]
+//   VellmorinBench [--iterations N] [--pump-ms M] [--state-calls N]
 
 #include "PluginHost.h"
 #include "TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -113,6 +115,95 @@ const char* verdict (bool met)
 {
     return met ? "met" : "MISSED";
 }
+
+//==============================================================================
+struct StateFigures
+{
+    double getMicroseconds = 0, setMicroseconds = 0;
+};
+
+// A session's state as the host stores it, taken once and written back again and again.
+StateFigures measureState (PluginHost& host, int calls)
+{
+    StateFigures figures;
+    auto instance = host.createInstance();
+    if (instance == nullptr)
+        return figures;
+
+    juce::MemoryBlock chunk;
+    const auto beforeGet = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < calls; ++i)
+    {
+        chunk.reset();
+        instance->getStateInformation (chunk);
+    }
+    const auto beforeSet = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < calls; ++i)
+        instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto afterSet = juce::Time::getMillisecondCounterHiRes();
+
+    figures.getMicroseconds = (beforeSet - beforeGet) * 1000.0 / calls;
+    figures.setMicroseconds = (afterSet - beforeSet) * 1000.0 / calls;
+    PluginHost::pumpMessages (50);   // the knob moves a restore queued for the message thread
+    return figures;
+}
+
+double residentMegabytes()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
+    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
+}
+
+struct MemoryFigures
+{
+    double one = 0, sixteen = 0, perExtraInstance = 0;
+};
+
+MemoryFigures measureMemory (PluginHost& host)
+{
+    MemoryFigures figures;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    const auto before = residentMegabytes();
+
+    instances.push_back (host.createInstance());
+    PluginHost::pumpMessages (200);
+    figures.one = residentMegabytes() - before;
+
+    while (instances.size() < 16)
+        instances.push_back (host.createInstance());
+    PluginHost::pumpMessages (500);
+    figures.sixteen = residentMegabytes() - before;
+    figures.perExtraInstance = (figures.sixteen - figures.one) / 15.0;
+
+    instances.clear();
+    PluginHost::pumpMessages (50);
+    return figures;
+}
+
+void reportStateAndMemory (const juce::File& referenceBinary, const juce::File& vellmorinBinary, int stateCalls)
+{
+    PluginHost reference (PluginHost::Format::vst3, referenceBinary);
+    PluginHost vellmorin (PluginHost::Format::vst3, vellmorinBinary);
+    if (! reference.scan() || ! vellmorin.scan())
+        return;
+
+    const auto referenceState = measureState (reference, stateCalls);
+    const auto vellmorinState = measureState (vellmorin, stateCalls);
+    std::printf ("\nstate, %d calls each, through JUCE's VST3 hosting   get us   set us\n", stateCalls);
+    std::printf ("%-20s %33.2f %8.2f\n", "reference (empty)", referenceState.getMicroseconds, referenceState.setMicroseconds);
+    std::printf ("%-20s %33.2f %8.2f\n", "Vellmorin", vellmorinState.getMicroseconds, vellmorinState.setMicroseconds);
+
+    // Resident memory grows in steps the allocator chooses; the figures are rough.
+    const auto referenceMemory = measureMemory (reference);
+    const auto vellmorinMemory = measureMemory (vellmorin);
+    std::printf ("\nresident memory, no editor          1 instance MB   16 instances MB   per extra instance MB\n");
+    std::printf ("%-20s %26.1f %17.1f %23.2f\n", "reference (empty)", referenceMemory.one, referenceMemory.sixteen,
+                 referenceMemory.perExtraInstance);
+    std::printf ("%-20s %26.1f %17.1f %23.2f\n", "Vellmorin", vellmorinMemory.one, vellmorinMemory.sixteen,
+                 vellmorinMemory.perExtraInstance);
+    std::printf ("per extra instance, Vellmorin / reference   %.2f x\n",
+                 vellmorinMemory.perExtraInstance / juce::jmax (1.0e-3, referenceMemory.perExtraInstance));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -127,6 +218,7 @@ int main (int argc, char** argv)
     Options options;
     options.iterations = intArgument (args, "--iterations", options.iterations);
     options.pumpMilliseconds = intArgument (args, "--pump-ms", options.pumpMilliseconds);
+    const auto stateCalls = intArgument (args, "--state-calls", 10000);
 
     int exitCode = 0;
 
@@ -168,6 +260,8 @@ int main (int argc, char** argv)
             std::printf ("close Vellmorin, slowest             %8.2f ms   target <= %.0f ms    %s\n", vellmorinClose.max,
                          closeTargetMilliseconds, verdict (vellmorinClose.max <= closeTargetMilliseconds));
             std::printf ("close Vellmorin / reference, mean    %8.2f x\n", closeRatio);
+
+            reportStateAndMemory (juce::File (VELLMORIN_REFERENCE_BINARY), juce::File (VELLMORIN_VST3_BINARY), stateCalls);
         }
     }
 
