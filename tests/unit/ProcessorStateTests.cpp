@@ -1,3 +1,4 @@
+#include "ChunkBuilders.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -8,6 +9,9 @@ using namespace ProcessorFixture;
 
 namespace
 {
+using ChunkBuilders::garbage;
+using ChunkBuilders::wrapped;
+
 class ProcessorStateTest : public ProcessorTest
 {
 protected:
@@ -39,26 +43,6 @@ protected:
     }
 };
 
-// The framework's wrapper around arbitrary text.
-juce::MemoryBlock wrapped (const std::string& text, int declaredLength = -1)
-{
-    if (declaredLength < 0)
-        declaredLength = (int) text.size();
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (declaredLength);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock garbage (size_t size, juce::int64 seed)
-{
-    juce::MemoryBlock block (size);
-    juce::Random random (seed);
-    random.fillBitsRandomly (block.getData(), block.getSize());
-    return block;
-}
 } // namespace
 
 TEST_F (ProcessorStateTest, ARestoredStateGivesTheSameChunkOnAFreshInstance)

@@ -1,3 +1,4 @@
+#include "ChunkBuilders.h"
 #include "core/SettingsDocument.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +10,9 @@
 
 namespace
 {
+using ChunkBuilders::garbage;
+using ChunkBuilders::wrapped;
+
 // The reading as one line: the items in order, then the totals.
 std::string describe (const SettingsDocument::Reading& reading)
 {
@@ -60,24 +64,6 @@ juce::MemoryBlock literal (const char (&text)[size])
     return juce::MemoryBlock (text, size - 1);
 }
 
-// The framework's host state wrapper around any text, declaring its length.
-juce::MemoryBlock wrapped (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock garbage (size_t size, juce::int64 seed)
-{
-    juce::MemoryBlock block (size);
-    juce::Random random (seed);
-    random.fillBitsRandomly (block.getData(), block.getSize());
-    return block;
-}
 } // namespace
 
 TEST (SettingsDocument, ReadTakesKnownNamesExactlyAndJudgesEachText)
