@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -42,6 +43,32 @@ std::optional<SettingsDocument::Item> readItem (const juce::XmlElement& child)
     if (text.isNotEmpty())
         item.value = StringToFloat (text.toStdString());
     return item;
+}
+
+// The framework's parser loops for ever on a processing instruction ("<?...?>") followed by
+// text inside an element; settings never hold one past the XML declaration.
+bool hasInstructionInsideElements (const char* text, size_t length)
+{
+    const std::string_view document (text, length);
+    size_t firstElement = 0;
+    for (;;)
+    {
+        firstElement = document.find ('<', firstElement);
+        if (firstElement == std::string_view::npos || firstElement + 1 >= document.size())
+            return false;
+        const auto next = document[firstElement + 1];
+        if (next != '?' && next != '!')
+            break;
+        ++firstElement;
+    }
+    return document.find ("<?", firstElement) != std::string_view::npos;
+}
+
+// The framework's parser reads past the end of a character reference cut short ("&#x" at
+// the end); settings never hold an entity, so none is let through.
+bool hasEntity (const char* text, size_t length)
+{
+    return std::memchr (text, '&', length) != nullptr;
 }
 
 size_t lengthUpToFirstNul (const char* data, size_t size)
@@ -109,7 +136,8 @@ std::unique_ptr<juce::XmlElement> SettingsDocument::parseText (const char* text,
 {
     length = lengthUpToFirstNul (text, length);
     if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) length)
+        || hasInstructionInsideElements (text, length) || hasEntity (text, length))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));

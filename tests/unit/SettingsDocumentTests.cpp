@@ -269,3 +269,30 @@ TEST (SettingsDocument, FromHostStateAcceptsOnlyTheFrameworksWrapper)
     EXPECT_EQ (SettingsDocument::fromHostState (nullptr, 100), nullptr);
     EXPECT_EQ (SettingsDocument::fromHostState (good.getData(), -1), nullptr);
 }
+
+// Texts on which the framework's XML parser loops for ever or reads past its buffer (found by
+// fuzzing); settings never hold these constructs, so they are refused before parsing.
+TEST (SettingsDocument, ParseTextRefusesWhatTheFrameworksParserCannotTake)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    };
+
+    const Case cases[] = {
+        { "declaration, then the element", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><Knob0>0.5</Knob0></Root>", true },
+        { "comment before the element", "<!-- saved --><Root><Knob0>0.5</Knob0></Root>", true },
+        { "instruction followed by text inside an element", "<Root><Knob0>\x01<?xml v=\"1\"?>\r\n0.5G\n", false },
+        { "instruction inside an element", "<Root><?pi x?><Knob0>0.5</Knob0></Root>", false },
+        { "character reference cut short", "<Root><Knob0>&#x", false },
+        { "any entity", "<Root><Knob0>&amp;</Knob0></Root>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (SettingsDocument::parseText (c.text.data(), c.text.size()) != nullptr, c.parses);
+    }
+}
