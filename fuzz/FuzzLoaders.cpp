@@ -2,8 +2,10 @@
 // so a single build covers them all.
 #include "core/SafeAndLoad.h"
 #include "core/SettingsDocument.h"
+#include "link/UnitProtocol.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -24,6 +26,45 @@ void loadGuiSettings (const std::uint8_t* data, size_t size)
 {
     SafeAndLoad::ParseGuiSettings (std::string (reinterpret_cast<const char*> (data), size));
 }
+
+// The readers promise more than not crashing; a broken promise is a finding too.
+void require (bool promise)
+{
+    if (! promise)
+        std::abort();
+}
+
+void readStatus (const std::string& text)
+{
+    const auto status = UnitProtocol::ReadStatusText (text);
+    require (status.valuesRead >= 0 && status.valuesRead <= UnitProtocol::statusRows * UnitProtocol::statusRowValues);
+    require (! status.complete || (status.valuesRead == UnitProtocol::statusRows * UnitProtocol::statusRowValues
+                                   && status.compFirst && status.compSecond && status.clip));
+    require (! status.clip || status.compSecond);
+    UnitProtocol::ReadStatusPort (text);
+}
+
+void readDeviceInfo (const std::string& text)
+{
+    UnitProtocol::HasError404 (text);
+    if (const auto serial = UnitProtocol::ReadSerial (text))
+        require (serial->size() <= 10);
+    if (const auto name = UnitProtocol::ReadDeviceName (text))
+        require (name->size() <= 30);
+    if (const auto mac = UnitProtocol::ReadMac (text))
+        require (mac->size() <= 17);
+}
+
+void readBalance (const std::string& text)
+{
+    UnitProtocol::ReadBalance (text);
+}
+
+void readDiscoveryAnswer (const std::string& text)
+{
+    if (const auto name = UnitProtocol::ReadDiscoveryAnswer (text, "VELMOR"))
+        require (name->find ('"') == std::string::npos && name->size() < text.size());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
@@ -31,15 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto loader = data[0] % 3;
+    const auto loader = data[0] % 7;
     ++data;
     --size;
+    const std::string text (reinterpret_cast<const char*> (data), size);
 
     switch (loader)
     {
         case 0:  loadHostState (data, size); break;
         case 1:  loadPresetFile (data, size); break;
-        default: loadGuiSettings (data, size); break;
+        case 2:  loadGuiSettings (data, size); break;
+        case 3:  readStatus (text); break;
+        case 4:  readDeviceInfo (text); break;
+        case 5:  readBalance (text); break;
+        default: readDiscoveryAnswer (text); break;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 # Sources of the plug-in core that need no plug-in wrapper: the unit tests compile them too.
 set(VELLMORIN_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/platform/PlatformFolders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/PlatformNetwork.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/ProductConstants.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/StringConversion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/Log.cpp

@@ -1,14 +1,33 @@
 #include "TCPIP.h"
 
+#include "UnitProtocol.h"
 #include "core/GlobalData.h"
+#include "core/Log.h"
 #include "core/SafeAndLoad.h"
 
-// The client starts as the smallest piece that lets the processor run: it knows its
-// address but does not talk to the network yet.
+#include <algorithm>
+#include <cstdio>
+
 namespace
 {
-constexpr int socketFailure = -5;
+constexpr const char* logSource = "TCP & IP";
+constexpr int readChunk = 16384;
+
+std::string trimmed (const std::string& text)
+{
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto first = std::find_if_not (text.begin(), text.end(), isSpace);
+    const auto last = std::find_if_not (text.rbegin(), text.rend(), isSpace).base();
+    return first < last ? std::string (first, last) : std::string();
 }
+
+// Printed, not logged: nothing else of the probe reaches the log.
+void printSwitchFailure (const PlatformNetwork::Socket& socket)
+{
+    std::printf ("ioctlsocket failed with error: %ld\n", (long) socket.lastError());
+    std::fflush (stdout);
+}
+} // namespace
 
 TCPIP::TCPIP (std::shared_ptr<SafeAndLoad> safeAndLoadToUse, std::shared_ptr<GlobalData> globalDataToUse,
               std::shared_ptr<const ProductConstants> constants)
@@ -20,26 +39,181 @@ TCPIP::TCPIP (std::shared_ptr<SafeAndLoad> safeAndLoadToUse, std::shared_ptr<Glo
 
 void TCPIP::SetIP (const std::string& address)
 {
-    if (globalData->GetPleaseExit())
+    if (stopRequested())
         return;
     safeAndLoad->SafeFiles (1, "IP", address);
-    if (globalData->GetPleaseExit())
+
+    if (stopRequested())
         return;
     globalData->SetInstanceDeviceIp (1, address);
+
+    if (stopRequested())
+        return;
+    const std::lock_guard<std::mutex> lock (ipLock);
+    ip = address;
 }
 
 std::string TCPIP::GetIP() const
 {
-    return globalData->GetInstanceDeviceIp (1);
+    const std::lock_guard<std::mutex> lock (ipLock);
+    return ip;
 }
 
-int TCPIP::GetSite (const std::string&, bool, std::string& reply)
+int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply)
 {
     reply.clear();
-    return socketFailure;
+    if (path.empty())
+    {
+        logFailure (202, "Es wurde keine aufzurufende Seite angegeben", __LINE__);
+        return -3;
+    }
+
+    if (! PlatformNetwork::startup())
+    {
+        logFailure (203, "Fehler beim Zugriff auf die WinSockLibary", __LINE__);
+        return -4;
+    }
+
+    // One copy, so the connection and the "Host:" line name the same unit while SetIP runs.
+    const auto address = trimmed (GetIP());
+    const auto unit = PlatformNetwork::parseIPv4 (address);
+    if (! unit)
+    {
+        logFailure (205, "Fehler beim Verbinden auf den Socket", __LINE__);
+        return -6;
+    }
+
+    PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::tcp);
+    if (! socket.isOpen())
+    {
+        logFailure (204, "Fehler beim Socket zugriff", __LINE__);
+        return -5;
+    }
+
+    if (! socket.connect (*unit, UnitProtocol::httpPort, connectTimeoutMs, [this] { return stopRequested(); }))
+    {
+        logFailure (205, "Fehler beim Verbinden auf den Socket", __LINE__);
+        return -6;
+    }
+
+    const auto request = UnitProtocol::BuildGetRequest (path, address);
+    if (SendAll (socket, request, (int) request.size()) < 0)
+    {
+        logFailure (206, "Fehler beim Senden der Abfrage, für Details bitte in SendAll Log schauen", __LINE__);
+        return -7;
+    }
+
+    std::string received;
+    const bool gotReply = singleRead ? ReceiveOnce (socket, received) > 0 : GetLine (socket, received) == 0;
+    if (! gotReply)
+    {
+        logFailure (207, "Fehler in der GetLine Abfrage, für Details siehe bitte im GetLine Log", __LINE__);
+        return -8;
+    }
+
+    reply = std::move (received);
+    return 1;
 }
 
 int TCPIP::ProbeConnect()
 {
+    const auto unit = PlatformNetwork::parseIPv4 (trimmed (GetIP()));
+    if (! unit || ! PlatformNetwork::startup())
+        return 0;
+
+    PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::tcp);
+    if (! socket.setBlocking (false))
+    {
+        printSwitchFailure (socket);
+        return -1;
+    }
+
+    switch (socket.startConnect (*unit, UnitProtocol::httpPort))
+    {
+        case PlatformNetwork::Socket::Connect::connected:  return 1;
+        case PlatformNetwork::Socket::Connect::failed:     return 0;
+        case PlatformNetwork::Socket::Connect::inProgress: break;
+    }
+
+    if (! socket.setBlocking (true))
+    {
+        printSwitchFailure (socket);
+        return -2;
+    }
+
+    // Refused and unreachable end the wait as failures; only an established connection counts.
+    const auto connected = socket.waitUntilConnected (probeTimeoutMs, [this] { return stopRequested(); });
+    return connected == PlatformNetwork::Wait::ready ? 1 : 0;
+}
+
+int TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length)
+{
+    if (data.empty())
+    {
+        logFailure (240, "Send String ist leer", __LINE__);
+        return -1;
+    }
+    if (length < 0)
+    {
+        logFailure (241, "Keine groeßen Angabe vom Send String", __LINE__);
+        return -2;
+    }
+
+    const int total = std::min (length, (int) data.size());
+    for (int sent = 0; sent < total;)
+    {
+        const int now = socket.send (data.data() + sent, total - sent, receiveTimeoutMs, [this] { return stopRequested(); });
+        if (now <= 0)
+            return -3;
+        sent += now;
+    }
+    return 1;
+}
+
+int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream)
+{
+    // The whole reply is wanted however the unit splits it, so it is taken in chunks rather
+    // than a system call per byte. One deadline for all of it, so a unit that trickles bytes
+    // cannot stretch it.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + receiveTimeoutMs;
+    std::string chunk ((size_t) readChunk, '\0');
+
+    while (stream.size() < readUntilCloseLimit)
+    {
+        const int left = (int) std::max (0.0, deadline - juce::Time::getMillisecondCounterHiRes());
+        const int wanted = (int) std::min ((size_t) readChunk, readUntilCloseLimit - stream.size());
+        const int received = socket.receive (chunk.data(), wanted, left, [this] { return stopRequested(); });
+        if (received == 0)
+            return 0;
+
+        if (received < 0)
+        {
+            logFailure (230, "Fehler beim Downloaden des Images", __LINE__);
+            return stopRequested() ? -99 : -10;
+        }
+        stream.append (chunk.data(), (size_t) received);
+    }
     return 0;
+}
+
+int TCPIP::ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply)
+{
+    std::string buffer ((size_t) singleReadLimit + 1, '\0');
+    const int received = socket.receive (buffer.data(), singleReadLimit, receiveTimeoutMs, [this] { return stopRequested(); });
+    if (received > 0)
+    {
+        buffer.resize ((size_t) received);
+        reply = std::move (buffer);
+    }
+    return received;
+}
+
+void TCPIP::logFailure (int code, const char* germanText, int line) const
+{
+    writeLog (code, juce::String::fromUTF8 (germanText), logSource, line, globalSettings->GetProductName());
+}
+
+bool TCPIP::stopRequested() const
+{
+    return globalData->GetPleaseExit();
 }

@@ -1,0 +1,7 @@
+# The unit link's tests: the protocol's pure readers, and the HTTP client and the UDP side
+# against the simulated unit inside the private test network.
+set(VELLMORIN_NET_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../unit/UnitProtocolTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TcpipTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BroadcastTests.cpp
+)
