@@ -35,9 +35,7 @@ std::vector<std::unique_ptr<SimulatedUnit>> startUnits (int count)
     std::vector<std::unique_ptr<SimulatedUnit>> units;
     for (int i = 0; i < count; ++i)
     {
-        SimulatedUnit::Identity identity;
-        identity.address = addressOf (i);
-        identity.name = nameOf (i);
+        auto identity = SimulatedUnit::Identity::at (addressOf (i), nameOf (i));
         identity.statusPort = statusPort;
         units.push_back (std::make_unique<SimulatedUnit> (identity));
         EXPECT_TRUE (units.back()->start()) << units.back()->lastError();

@@ -16,13 +16,6 @@ using Fault = SimulatedUnit::Fault;
 
 namespace
 {
-SimulatedUnit::Identity unitAt (const std::string& address, const std::string& name = "VELMOR 01")
-{
-    SimulatedUnit::Identity identity;
-    identity.address = address;
-    identity.name = name;
-    return identity;
-}
 
 size_t occurrences (const std::string& text, const std::string& needle)
 {
@@ -58,7 +51,7 @@ protected:
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
 
-    SimulatedUnit unit { unitAt ("192.0.2.10") };
+    SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
     Link link;
 };
 } // namespace
@@ -225,7 +218,7 @@ TEST_F (TcpipWithUnit, EightThreadsEachGetTheirOwnReply)
 
 TEST (TcpipAddress, RequestsWhileTheAddressChangesReachTheUnitTheyName)
 {
-    SimulatedUnit first (unitAt ("192.0.2.10", "VELMOR 10")), second (unitAt ("192.0.2.11", "VELMOR 11"));
+    SimulatedUnit first (SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 10")), second (SimulatedUnit::Identity::at ("192.0.2.11", "VELMOR 11"));
     ASSERT_TRUE (first.start()) << first.lastError();
     ASSERT_TRUE (second.start()) << second.lastError();
     Link link;
@@ -280,7 +273,7 @@ TEST (TcpipAddress, SetIpStoresEverywhereUnlessTheInstanceIsClosing)
 
 TEST (TcpipProbe, AnswersWithinItsBound)
 {
-    SimulatedUnit unit (unitAt ("192.0.2.10"));
+    SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10"));
     ASSERT_TRUE (unit.start()) << unit.lastError();
     Link link;
 

@@ -27,6 +27,14 @@ public:
         std::string serial = "VM00000001";     // ten characters
         std::string mac = "02:00:5E:00:02:0A";
         int statusPort = 4100;                 // "port" of its "/info" page; 0 leaves the key out
+
+        static Identity at (const std::string& unitAddress, const std::string& unitName = "VELMOR 01")
+        {
+            Identity identity;
+            identity.address = unitAddress;
+            identity.name = unitName;
+            return identity;
+        }
     };
 
     enum class Fault

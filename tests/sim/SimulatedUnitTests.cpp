@@ -11,13 +11,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-    SimulatedUnit::Identity identityAt (const std::string& address, const std::string& name = "VELMOR 01")
-    {
-        SimulatedUnit::Identity identity;
-        identity.address = address;
-        identity.name = name;
-        return identity;
-    }
 
     // One running unit at 192.0.2.10 with a distinct value in every row.
     class SimulatedUnitHttp : public ::testing::Test
@@ -30,7 +23,7 @@ namespace
             ASSERT_TRUE (unit.start()) << unit.lastError();
         }
 
-        SimulatedUnit unit { identityAt ("192.0.2.10") };
+        SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
     };
 }
 
@@ -205,11 +198,11 @@ TEST_F (SimulatedUnitHttp, BalanceAndUnknownPaths)
 
 TEST (SimulatedUnitLifecycle, StartFailsOnAForeignAddressAndRestartsAfterStop)
 {
-    SimulatedUnit foreign (identityAt ("192.0.2.200"));
+    SimulatedUnit foreign (SimulatedUnit::Identity::at ("192.0.2.200"));
     EXPECT_FALSE (foreign.start());
     EXPECT_FALSE (foreign.lastError().empty());
 
-    SimulatedUnit unit (identityAt ("192.0.2.12"));
+    SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.12"));
     ASSERT_TRUE (unit.start()) << unit.lastError();
     EXPECT_TRUE (SimTestClient::get ("192.0.2.12", "/info").closedByUnit);
     unit.stop();

@@ -17,13 +17,6 @@ namespace
     constexpr int discoveryPort = 4029;
     constexpr int plugInDiscoveryPort = 4028;
 
-    SimulatedUnit::Identity identityAt (const std::string& address, const std::string& name)
-    {
-        SimulatedUnit::Identity identity;
-        identity.address = address;
-        identity.name = name;
-        return identity;
-    }
 
     // Every answer that arrives within the collection time, by sender address.
     std::map<std::string, std::string> collectAnswers (SimTestClient::Udp& socket,
@@ -44,7 +37,7 @@ namespace
             ASSERT_TRUE (plugIn.bind (SimTestClient::hostAddress, plugInDiscoveryPort));
         }
 
-        SimulatedUnit unit { identityAt ("192.0.2.10", "VELMOR 01") };
+        SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 01") };
         SimTestClient::Udp plugIn;
     };
 }
@@ -68,8 +61,8 @@ TEST_F (SimulatedUnitDiscovery, BroadcastIsAnsweredFromTheUnitsAddress)
 
 TEST_F (SimulatedUnitDiscovery, EveryUnitAnswersOneBroadcast)
 {
-    SimulatedUnit second (identityAt ("192.0.2.11", "VELMOR 02"));
-    SimulatedUnit foreign (identityAt ("192.0.2.12", "OTHER 03"));
+    SimulatedUnit second (SimulatedUnit::Identity::at ("192.0.2.11", "VELMOR 02"));
+    SimulatedUnit foreign (SimulatedUnit::Identity::at ("192.0.2.12", "OTHER 03"));
     ASSERT_TRUE (second.start()) << second.lastError();
     ASSERT_TRUE (foreign.start()) << foreign.lastError();
 
@@ -114,7 +107,7 @@ TEST_F (SimulatedUnitDiscovery, OnlyTheExactRequestCountsAndQuietOrCustomUnitsAr
 
 TEST (SimulatedUnitStatus, DatagramsFollowTheLastRequesterOrTheGivenTarget)
 {
-    SimulatedUnit unit (identityAt ("192.0.2.10", "VELMOR 01"));
+    SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 01"));
     ASSERT_TRUE (unit.start()) << unit.lastError();
     SimTestClient::Udp statusPort;
     ASSERT_TRUE (statusPort.bind (SimTestClient::hostAddress, unit.identity().statusPort));
