@@ -106,14 +106,18 @@ juce::String knobText (const juce::MemoryBlock& chunk, int index)
     return "<missing>";
 }
 
-// The master's settings, as the GuiSettings file of folder "1" would carry them.
-void writeMasterSettings (bool zeroPreset)
+// The settings a new instance reads, whatever its number: a wrapper may delete the previous
+// instance later on its own message thread, and until then the new one is not instance 1.
+void writeInstanceSettings (bool zeroPreset)
 {
-    const auto folder = TestEnvironment::productFolder().getChildFile ("1");
-    folder.createDirectory();
-    folder.getChildFile ("GuiSettings.txt")
-        .replaceWithText (juce::String ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = ")
-                          + (zeroPreset ? "1" : "0") + ";\r\nMonoMode = 0;\r\n");
+    for (int number = 1; number <= 4; ++number)
+    {
+        const auto folder = TestEnvironment::productFolder().getChildFile (juce::String (number));
+        folder.createDirectory();
+        folder.getChildFile ("GuiSettings.txt")
+            .replaceWithText (juce::String ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = ")
+                              + (zeroPreset ? "1" : "0") + ";\r\nMonoMode = 0;\r\n");
+    }
 }
 
 class HostedStateTest : public testing::TestWithParam<Format>
@@ -186,7 +190,7 @@ TEST_P (HostedStateTest, TheZeroPresetSettingDecidesAboutAnAllZeroState)
     {
         SCOPED_TRACE (zeroPreset ? "zero preset on" : "zero preset off");
         TestEnvironment::clearProductFolder();
-        writeMasterSettings (zeroPreset);
+        writeInstanceSettings (zeroPreset);
 
         auto instance = create();
         ASSERT_NE (instance, nullptr);

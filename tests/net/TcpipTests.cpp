@@ -384,8 +384,11 @@ TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
 {
     ScriptedServer server ("192.0.2.10", [] (int connection)
     {
+        // The reset comes a moment after the accept, so the client has seen its connection
+        // established first, however slowly it runs.
         const linger resetOnClose { 1, 0 };
         ::setsockopt (connection, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof (resetOnClose));
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
     });
     ASSERT_TRUE (server.isListening());
     Link link;
