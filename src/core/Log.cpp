@@ -54,7 +54,12 @@ juce::File logFolder (const std::string& productName)
         return {};
 
     auto folder = appData.getChildFile (makerFolderName).getChildFile (juce::String::fromUTF8 (productName.data(), (int) productName.size()));
-    folder.createDirectory();   // a failure shows as a file that cannot be opened
+
+    // Threads that log the first lines at once race to create the folders, and the framework
+    // gives up on a level that another thread created a moment before; trying again settles it.
+    // A folder that really cannot be made shows as a file that cannot be opened.
+    for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
     return folder;
 }
 } // namespace
