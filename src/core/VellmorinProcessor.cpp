@@ -357,9 +357,9 @@ juce::String VellmorinProcessor::GetSerialFromDevice()
         return serialReadError;
     }
 
-    // A long reply without the serial field is no reading at all.
+    // A long reply without the serial field, or with the field cut off, is no reading at all.
     const auto serial = UnitProtocol::ReadSerial (reply);
-    return serial ? juce::String (*serial) : serialReadError;
+    return serial && ! serial->empty() ? juce::String (*serial) : serialReadError;
 }
 
 //==============================================================================

@@ -1,12 +1,23 @@
 #include "DeviceFinder.h"
 
+#include "Broadcast.h"
+#include "TCPIP.h"
+#include "UnitProtocol.h"
+
 #include "core/GlobalData.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
 
 namespace
 {
-constexpr int noDeviceFound = -1;
-constexpr int forcedStop = -99;
-}
+constexpr const char* logSource = "DeviceFinder";
+constexpr int probesPerCheck = 3;
+constexpr size_t shortestDinfoReply = 200;
+constexpr size_t shortestInfoReply = 5;
+const std::string serialReadError = "Error";
+const std::string quitName = "Exit";
+} // namespace
 
 DeviceFinder::DeviceFinder (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> client,
                             std::shared_ptr<Broadcast> broadcast, std::shared_ptr<GlobalData> globalDataToUse)
@@ -17,8 +28,274 @@ DeviceFinder::DeviceFinder (std::shared_ptr<const ProductConstants> constants, s
 {
 }
 
+void DeviceFinder::log (int code, const std::string& message, int line) const
+{
+    writeLog (code, juce::String::fromUTF8 (message.c_str()), logSource, line, globalSettings->GetProductName());
+}
+
+//==============================================================================
 int DeviceFinder::findDevice()
 {
-    // The search itself comes with the network client; until then it ends without a unit.
-    return globalData->GetPleaseExit() ? forcedStop : noDeviceFound;
+    globalData->SetDeviceSearchActive (1);
+
+    int result = -1;
+    bool link = false;
+
+    const int stored = LoadAndCheck();
+    log (stored, "CheckAndLoad Result", __LINE__);
+
+    if (stored > 0)
+    {
+        log (35, "Device gefunden ", __LINE__);
+        storeSerialOfLinkedUnit();
+        globalData->SetStatusPort (GetDevicePort());
+        globalData->SetDeviceCheckDone (true);
+        link = true;
+    }
+    else if (globalData->GetPleaseExit())
+    {
+        // A closing host must not wait for a discovery whose answers nobody would check.
+        result = -99;
+    }
+    else
+    {
+        switch (const int found = BroadcastSearch())
+        {
+            case 1:
+                log (35, " Mit Broadcast Device gefunden ", __LINE__);
+                storeSerialOfLinkedUnit();
+                globalData->SetStatusPort (GetDevicePort());
+                link = true;
+                break;
+            case 2:
+                globalData->SetShowOtherDeviceAlert (true);
+                result = 1;
+                break;
+            case 10:
+                globalData->SetShowChooseDeviceAlert (true);
+                result = 1;
+                break;
+            case 12:
+                globalData->SetShowOtherDevicesAlert (true);
+                result = 1;
+                break;
+            case -10:
+                result = -1;
+                break;
+            default:
+                result = found;
+                break;
+        }
+    }
+
+    if (link)
+    {
+        globalData->SetDeviceFound();
+        result = 1;
+    }
+
+    // Last: the editor picks its view from deviceFound the moment it sees the search end.
+    globalData->SetDeviceFinderDone();
+    globalData->SetDeviceSearchActive (0);
+    return result;
+}
+
+// A failed reading must not replace a good serial: the next session would reject the unit.
+void DeviceFinder::storeSerialOfLinkedUnit()
+{
+    const auto serial = GetSerialFromDevice();
+    if (serial != serialReadError || globalData->GetSerial().empty())
+        globalData->SetSerial (serial);
+}
+
+//==============================================================================
+int DeviceFinder::LoadAndCheck()
+{
+    SafeAndLoad files (globalData.get(), globalSettings.get());
+    if (files.LoadFiles() != 1)
+        return -4;
+
+    const auto address = globalData->GetDeviceIp();
+    if (address.empty())
+        return -3;
+
+    tcpip->SetIP (address);
+    if (CheckSocketConnect() <= 0)
+        return -2;
+
+    const int check = CheckRightDevice (1);
+    if (check == 1)
+        return 1;
+    if (check != 2)
+        log (121, "Could load a ip and a device is answering but has not the right device name or serien number", __LINE__);
+    return -1;
+}
+
+int DeviceFinder::BroadcastSearch()
+{
+    if (broadcaster->BroadcastToAllInterfaces() <= 0)
+        return -1;
+
+    const int answers = broadcaster->GetAnswerCount();
+
+    if (answers == 1)
+    {
+        // The editor's dialogs offer this address, also when the unit turns out wrong.
+        const auto address = broadcaster->GetLastAnswerIp();
+        tcpip->SetIP (address);
+        globalData->SetDeviceIp (address);
+
+        if (CheckSocketConnect() <= 0)
+            return -2;
+
+        const int check = CheckRightDevice (1);
+        if (check == 1)
+            return 1;
+        if (check == 2)
+        {
+            globalData->SetShowOtherDeviceAlert (true);
+            return 2;
+        }
+        return -1;
+    }
+
+    if (answers < 1)
+        return -10;
+
+    for (int i = 1; i <= answers; ++i)
+    {
+        tcpip->SetIP (broadcaster->GetAnswerIp (i));
+        if (CheckSocketConnect() <= 0)
+            continue;
+
+        const int check = CheckRightDevice (i);
+        if (check == 1)
+        {
+            globalData->SetDeviceIp (tcpip->GetIP());
+            return 1;
+        }
+        if (check == 2)
+            globalData->SetDeviceListName (i, broadcaster->GetAnswerName (i));
+    }
+
+    return globalData->GetSerial().empty() ? 10 : 12;
+}
+
+int DeviceFinder::CheckSocketConnect()
+{
+    for (int probe = 0; probe < probesPerCheck; ++probe)
+    {
+        // Checked before every probe, so a closing host waits for one probe at most.
+        if (globalData->GetPleaseExit())
+        {
+            log (0, "DeviceFinderForceQuit1", __LINE__);
+            return -199;
+        }
+        if (tcpip->ProbeConnect() > 0)
+            return 1;
+    }
+    return -1;
+}
+
+int DeviceFinder::CheckRightDevice (int answer)
+{
+    std::string reply;
+    if (tcpip->GetSite ("/dinfo", true, reply) < 0)
+        return -2;
+
+    const bool bad = UnitProtocol::HasError404 (reply);
+    const bool tooShort = reply.size() < shortestDinfoReply;
+    if (bad || tooShort)
+    {
+        // Only to tell a dead unit from a confused one in the log.
+        const auto probe = std::to_string (tcpip->ProbeConnect());
+        if (bad)
+            log (101, "Error in CheckRightDevice, find 404", __LINE__);
+        if (tooShort)
+            log (101, "Error in CheckRightDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
+                 __LINE__);
+        return -1;
+    }
+
+    const bool hasName = reply.find (globalSettings->GetShortName()) != std::string::npos;
+    const auto serial = globalData->GetSerial();
+    if (serial.empty() || ! hasName)
+        return hasName ? 1 : -1;
+
+    if (reply.find (serial) != std::string::npos)
+        return 1;
+
+    globalData->SetWrongSerialName (answer - 1, GetDName (reply));
+    return 2;
+}
+
+int DeviceFinder::GetDevicePort()
+{
+    std::string reply;
+    const int result = tcpip->GetSite ("/info", false, reply);
+    const bool failed = result < 0;
+    const bool notFound = UnitProtocol::HasError404 (reply);
+
+    if (failed || notFound || reply.size() < shortestInfoReply)
+    {
+        const auto probe = std::to_string (tcpip->ProbeConnect());
+        if (failed)
+            log (101, "Error in GetDevicePort, result < 0 " + probe, __LINE__);
+        if (notFound)
+            log (101, "Error in GetDevicePort, find 404 " + probe, __LINE__);
+        if (reply.size() < shortestDinfoReply)
+            log (101, "Error in CheckDeviceSequenz, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
+                 __LINE__);
+    }
+
+    const auto port = UnitProtocol::ReadStatusPort (reply);
+    if (! port)
+    {
+        log (99999, "ACHTUNG PORT NICHT GEFUNDEN", __LINE__);
+        return 0;
+    }
+    return *port;
+}
+
+std::string DeviceFinder::GetDName (const std::string& reply)
+{
+    if (globalData->GetPleaseExit())
+    {
+        log (0, "DeviceFinderForceQuit2", __LINE__);
+        return quitName;
+    }
+
+    auto name = UnitProtocol::ReadDeviceName (reply).value_or (std::string());
+
+    if (globalData->GetPleaseExit())
+    {
+        log (0, "DeviceFinderForceQuit3", __LINE__);
+        return quitName;
+    }
+    return name;
+}
+
+std::string DeviceFinder::GetSerialFromDevice()
+{
+    std::string reply;
+    const int result = tcpip->GetSite ("/dinfo", true, reply);
+    const bool failed = result < 0;
+    const bool notFound = UnitProtocol::HasError404 (reply);
+
+    if (failed || notFound || reply.size() < shortestDinfoReply)
+    {
+        const auto probe = std::to_string (tcpip->ProbeConnect());
+        if (failed)
+            log (101, "Error in GetSerialFromDevice, result < 0 " + probe, __LINE__);
+        if (notFound)
+            log (101, "Error in GetSerialFromDevice, find 404 " + probe, __LINE__);
+        if (reply.size() < shortestDinfoReply)
+            log (101, "Error in GetSerialFromDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
+                 __LINE__);
+        return serialReadError;
+    }
+
+    // A field cut off right after its key holds no serial either.
+    const auto serial = UnitProtocol::ReadSerial (reply);
+    return serial && ! serial->empty() ? *serial : serialReadError;
 }
