@@ -8,6 +8,7 @@
 
 #include "PluginHost.h"
 #include "TestEnvironment.h"
+#include "sim/SimulatedUnit.h"
 
 #include <juce_events/juce_events.h>
 
@@ -204,6 +205,52 @@ void reportStateAndMemory (const juce::File& referenceBinary, const juce::File& 
     std::printf ("per extra instance, Vellmorin / reference   %.2f x\n",
                  vellmorinMemory.perExtraInstance / juce::jmax (1.0e-3, referenceMemory.perExtraInstance));
 }
+//==============================================================================
+// The end of a unit search shows in the day's log; the link fields are set before it.
+int searchesEndedSoFar()
+{
+    const juce::String endOfSearch ("device finder done gesetzt");
+    const auto log = TestEnvironment::productFolder()
+                         .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
+                         .loadFileAsString();
+    int count = 0;
+    for (int at = log.indexOf (endOfSearch); at >= 0; at = log.indexOf (at + 1, endOfSearch))
+        ++count;
+    return count;
+}
+
+// Milliseconds from creating an instance to the end of its search, or -1.
+double timeToLink (PluginHost& host, std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    const auto before = searchesEndedSoFar();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance = host.createInstance();
+    if (instance == nullptr || ! PluginHost::pumpUntil ([&] { return searchesEndedSoFar() > before; }, 10000))
+        return -1.0;
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+// One simulated unit answering at once: the first session finds it by broadcast, the next
+// at the address the first one stored.
+void reportTimeToLink (const juce::File& vellmorinBinary)
+{
+    SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10"));
+    PluginHost vellmorin (PluginHost::Format::vst3, vellmorinBinary);
+    if (! unit.start() || ! vellmorin.scan())
+        return;
+
+    TestEnvironment::clearProductFolder();
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    const auto byBroadcast = timeToLink (vellmorin, instance);
+    instance.reset();
+    PluginHost::pumpMessages (50);
+    const auto byStoredAddress = timeToLink (vellmorin, instance);
+    instance.reset();
+
+    std::printf ("\ntime from a new instance to the linked unit (one simulated unit, answering at once)\n");
+    std::printf ("by stored address   %8.1f ms   target <= 100 ms\n", byStoredAddress);
+    std::printf ("by broadcast        %8.1f ms   target <= 1000 ms of silence + 100 ms\n", byBroadcast);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -262,6 +309,7 @@ int main (int argc, char** argv)
             std::printf ("close Vellmorin / reference, mean    %8.2f x\n", closeRatio);
 
             reportStateAndMemory (juce::File (VELLMORIN_REFERENCE_BINARY), juce::File (VELLMORIN_VST3_BINARY), stateCalls);
+            reportTimeToLink (juce::File (VELLMORIN_VST3_BINARY));
         }
     }
 

@@ -16,7 +16,7 @@
 // polls in slices of at most waitSliceMs, asking `stop` between slices.
 namespace PlatformNetwork
 {
-    constexpr int waitSliceMs = 50;
+    constexpr int waitSliceMs = 20;   // closing an instance waits for at most one slice of a worker
     using StopRequested = std::function<bool()>;
 
     // Starts the socket library (Windows Sockets 2.2, once per process); true elsewhere.

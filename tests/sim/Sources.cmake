@@ -1,11 +1,15 @@
-# The simulated unit the link tests talk to, and its own tests.
-set(VELLMORIN_SIM_SOURCES
+# The simulated unit the link tests and the benchmarks talk to.
+set(VELLMORIN_SIM_UNIT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SimSockets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitPages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitHttpServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitUdpResponder.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnit.cpp)
+
+# The unit with its own tests.
+set(VELLMORIN_SIM_SOURCES
+    ${VELLMORIN_SIM_UNIT_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/SimTestClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnitTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnitUdpTests.cpp

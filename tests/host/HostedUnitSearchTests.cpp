@@ -1,0 +1,91 @@
+// The unit search through the built binaries: a new instance on a network with one unit
+// finds it, links it and keeps it for the next session.
+
+#include "HostedPlugins.h"
+#include "TestEnvironment.h"
+#include "sim/SimulatedUnit.h"
+
+#include <gtest/gtest.h>
+
+using Format = PluginHost::Format;
+
+namespace
+{
+juce::File masterSettings (const juce::String& name)
+{
+    return TestEnvironment::productFolder().getChildFile ("1").getChildFile (name);
+}
+
+juce::String todaysLog()
+{
+    return TestEnvironment::productFolder()
+        .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
+        .loadFileAsString();
+}
+
+class HostedUnitSearchTest : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        const auto failure = HostedPlugins::scanFailure (GetParam());
+        ASSERT_TRUE (failure.isEmpty()) << failure;
+        TestEnvironment::clearProductFolder();
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        auto& host = HostedPlugins::get (GetParam());
+        auto instance = host.createInstance();
+        EXPECT_NE (instance, nullptr) << host.error();
+        return instance;
+    }
+
+    SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
+};
+
+TEST_P (HostedUnitSearchTest, ANewInstanceFindsTheUnitAndKeepsItForTheNextSession)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+
+    const auto ipFile = masterSettings ("IP.txt");
+    const auto guiSettings = masterSettings ("GuiSettings.txt");
+    const auto serialLine = "Serial = " + juce::String (unit.identity().serial) + ";";
+
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ipFile.loadFileAsString() == "192.0.2.10"; }, 10000))
+        << "IP file: '" << ipFile.loadFileAsString() << "'";
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return guiSettings.loadFileAsString().contains (serialLine); }, 10000))
+        << guiSettings.loadFileAsString();
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000));
+    EXPECT_GE (unit.discoveryRequestsReceived(), 1);
+
+    // The next session finds the unit at its stored address, without a broadcast.
+    instance.reset();
+    unit.clearReceived();
+    auto next = create();
+    ASSERT_NE (next, nullptr);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! unit.receivedRequests().empty(); }, 10000));
+    PluginHost::pumpMessages (500);
+    EXPECT_EQ (unit.discoveryRequestsReceived(), 0);
+}
+
+// Only the master searches; an instance that is not the master starts no search.
+TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
+{
+    auto master = create();
+    ASSERT_NE (master, nullptr);
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return unit.discoveryRequestsReceived() >= 1; }, 10000));
+    PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000);
+
+    unit.clearReceived();
+    auto slave = create();
+    ASSERT_NE (slave, nullptr);
+    PluginHost::pumpMessages (1500);
+    EXPECT_EQ (unit.discoveryRequestsReceived(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedUnitSearchTest, testing::Values (Format::vst3, Format::vst2),
+                          HostedPlugins::testName);
+} // namespace
