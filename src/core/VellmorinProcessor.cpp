@@ -15,16 +15,13 @@
 #include "link/MasterDeviceChecker.h"
 #include "link/PluginCommunication.h"
 #include "link/TCPIP.h"
-#include "link/UnitProtocol.h"
+#include "link/UnitQueries.h"
 
 namespace
 {
 constexpr int mainTimerPeriodMs = 40;
 // Closing an instance must never hold the host up for long, whatever a worker is doing.
 constexpr juce::uint32 closeDeadlineMs = 1000;
-constexpr size_t shortestDinfoReply = 200;
-constexpr size_t shortestInfoReply = 5;
-const juce::String serialReadError ("Error");
 
 juce::uint32 deadlineFromNow (juce::uint32 ms)
 {
@@ -169,7 +166,7 @@ void VellmorinProcessor::ConnectToSelectedDevice()
 
     const auto serial = GetSerialFromDevice();
     // A failed reading must not replace a good serial: the next session would reject the unit.
-    if (serial != serialReadError || globalData->GetSerial().empty())
+    if (serial != juce::String (UnitQueries::serialReadError) || globalData->GetSerial().empty())
         globalData->SetSerial (serial.toStdString());
 
     globalData->SetStatusPort (GetDevicePort());
@@ -311,55 +308,12 @@ MyImageButton* VellmorinProcessor::GetBypassButton (int row) const noexcept
 //==============================================================================
 int VellmorinProcessor::GetDevicePort()
 {
-    std::string reply;
-    const int result = tcpip->GetSite ("/info", false, reply);
-    const bool failed = result < 0;
-    const bool notFound = UnitProtocol::HasError404 (reply);
-
-    if (failed || notFound || reply.size() < shortestInfoReply)
-    {
-        const auto probe = juce::String (tcpip->ProbeConnect());
-        if (failed)
-            log (101, "Error in GetDevicePort, result < 0 " + probe);
-        if (notFound)
-            log (101, "Error in GetDevicePort, find 404 " + probe);
-        if (reply.size() < shortestDinfoReply)
-            log (101, "Error in CheckDeviceSequenz, length is " + juce::String ((int) reply.size()) + " returned = "
-                          + juce::String (reply) + " " + probe);
-    }
-
-    const auto port = UnitProtocol::ReadStatusPort (reply);
-    if (! port)
-    {
-        log (99999, "ACHTUNG PORT NICHT GEFUNDEN");
-        return 0;
-    }
-    return *port;
+    return UnitQueries::ReadDevicePort (*tcpip, [this] (int code, const std::string& message) { log (code, message); });
 }
 
 juce::String VellmorinProcessor::GetSerialFromDevice()
 {
-    std::string reply;
-    const int result = tcpip->GetSite ("/dinfo", true, reply);
-    const bool failed = result < 0;
-    const bool notFound = UnitProtocol::HasError404 (reply);
-
-    if (failed || notFound || reply.size() < shortestDinfoReply)
-    {
-        const auto probe = juce::String (tcpip->ProbeConnect());
-        if (failed)
-            log (101, "Error in GetSerialFromDevice, result < 0 " + probe);
-        if (notFound)
-            log (101, "Error in GetSerialFromDevice, find 404 " + probe);
-        if (reply.size() < shortestDinfoReply)
-            log (101, "Error in GetSerialFromDevice, length is " + juce::String ((int) reply.size()) + " returned = "
-                          + juce::String (reply) + " " + probe);
-        return serialReadError;
-    }
-
-    // A long reply without the serial field, or with the field cut off, is no reading at all.
-    const auto serial = UnitProtocol::ReadSerial (reply);
-    return serial && ! serial->empty() ? juce::String (*serial) : serialReadError;
+    return UnitQueries::ReadDeviceSerial (*tcpip, [this] (int code, const std::string& message) { log (code, message); });
 }
 
 //==============================================================================

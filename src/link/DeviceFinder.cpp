@@ -3,6 +3,7 @@
 #include "Broadcast.h"
 #include "TCPIP.h"
 #include "UnitProtocol.h"
+#include "UnitQueries.h"
 
 #include "core/GlobalData.h"
 #include "core/Log.h"
@@ -14,8 +15,6 @@ namespace
 constexpr const char* logSource = "DeviceFinder";
 constexpr int probesPerCheck = 3;
 constexpr size_t shortestDinfoReply = 200;
-constexpr size_t shortestInfoReply = 5;
-const std::string serialReadError = "Error";
 const std::string quitName = "Exit";
 } // namespace
 
@@ -104,7 +103,7 @@ int DeviceFinder::findDevice()
 void DeviceFinder::storeSerialOfLinkedUnit()
 {
     const auto serial = GetSerialFromDevice();
-    if (serial != serialReadError || globalData->GetSerial().empty())
+    if (serial != UnitQueries::serialReadError || globalData->GetSerial().empty())
         globalData->SetSerial (serial);
 }
 
@@ -231,30 +230,7 @@ int DeviceFinder::CheckRightDevice (int answer)
 
 int DeviceFinder::GetDevicePort()
 {
-    std::string reply;
-    const int result = tcpip->GetSite ("/info", false, reply);
-    const bool failed = result < 0;
-    const bool notFound = UnitProtocol::HasError404 (reply);
-
-    if (failed || notFound || reply.size() < shortestInfoReply)
-    {
-        const auto probe = std::to_string (tcpip->ProbeConnect());
-        if (failed)
-            log (101, "Error in GetDevicePort, result < 0 " + probe, __LINE__);
-        if (notFound)
-            log (101, "Error in GetDevicePort, find 404 " + probe, __LINE__);
-        if (reply.size() < shortestDinfoReply)
-            log (101, "Error in CheckDeviceSequenz, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
-                 __LINE__);
-    }
-
-    const auto port = UnitProtocol::ReadStatusPort (reply);
-    if (! port)
-    {
-        log (99999, "ACHTUNG PORT NICHT GEFUNDEN", __LINE__);
-        return 0;
-    }
-    return *port;
+    return UnitQueries::ReadDevicePort (*tcpip, [this] (int code, const std::string& message) { log (code, message, __LINE__); });
 }
 
 std::string DeviceFinder::GetDName (const std::string& reply)
@@ -277,25 +253,5 @@ std::string DeviceFinder::GetDName (const std::string& reply)
 
 std::string DeviceFinder::GetSerialFromDevice()
 {
-    std::string reply;
-    const int result = tcpip->GetSite ("/dinfo", true, reply);
-    const bool failed = result < 0;
-    const bool notFound = UnitProtocol::HasError404 (reply);
-
-    if (failed || notFound || reply.size() < shortestDinfoReply)
-    {
-        const auto probe = std::to_string (tcpip->ProbeConnect());
-        if (failed)
-            log (101, "Error in GetSerialFromDevice, result < 0 " + probe, __LINE__);
-        if (notFound)
-            log (101, "Error in GetSerialFromDevice, find 404 " + probe, __LINE__);
-        if (reply.size() < shortestDinfoReply)
-            log (101, "Error in GetSerialFromDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
-                 __LINE__);
-        return serialReadError;
-    }
-
-    // A field cut off right after its key holds no serial either.
-    const auto serial = UnitProtocol::ReadSerial (reply);
-    return serial && ! serial->empty() ? *serial : serialReadError;
+    return UnitQueries::ReadDeviceSerial (*tcpip, [this] (int code, const std::string& message) { log (code, message, __LINE__); });
 }
