@@ -87,6 +87,17 @@ void civilFromDays (long long days, int& year, int& month, int& day)
     month = static_cast<int> (shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
     year = static_cast<int> (yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
+
+// The inverse: days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil (int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
 } // namespace
 
 GlobalData::SystemTime GlobalData::SystemTime::now()
@@ -110,6 +121,12 @@ GlobalData::SystemTime GlobalData::SystemTime::now()
     time.second = static_cast<std::uint16_t> (msOfDay / 1000 % 60);
     time.milliseconds = static_cast<std::uint16_t> (msOfDay % 1000);
     return time;
+}
+
+long long GlobalData::SystemTime::toMilliseconds() const
+{
+    const long long days = daysFromCivil (year, month, day);
+    return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + milliseconds;
 }
 
 GlobalData::GlobalData (const ProductConstants* constants)
@@ -158,6 +175,13 @@ void GlobalData::SetScreenBrightness (float value)
 {
     screenBrightness.store (value);
     SetScreenBrightnessChanged (true);
+}
+
+void GlobalData::SetScreenBrightnessFromUnit (float value, float maximum, float minimum) noexcept
+{
+    screenBrightness.store (value);
+    SetScreenBrightnessMax (maximum);
+    SetScreenBrightnessMin (minimum);
 }
 
 void GlobalData::SetProgram (int program)

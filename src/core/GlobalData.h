@@ -31,6 +31,7 @@ public:
                       hour = 0, minute = 0, second = 0, milliseconds = 0;
 
         static SystemTime now();
+        long long toMilliseconds() const;   // since 1970-01-01 UTC
     };
 
     explicit GlobalData (const ProductConstants* constants);
@@ -94,6 +95,7 @@ private:
     VELLMORIN_SHARED_FLAG (DualMonoOff, false)
     VELLMORIN_SHARED_FLAG (ShowDualMonoView, false)
     VELLMORIN_SHARED_FLAG (ShowStereoView, false)
+    VELLMORIN_SHARED_FLAG (ShowNoDeviceView, false)   // the linked unit was lost while the editor showed it
 
 #undef VELLMORIN_SHARED_FLAG
 #undef VELLMORIN_SHARED_VALUE
@@ -111,11 +113,19 @@ public:
     bool GetSwitch22() const noexcept { return switch22.load(); }
     void SetSwitch22 (bool on);        // also raises Switch22Changed
 
+    // The unit's own states, taken when the plug-in follows the unit: shown, never sent back,
+    // so these raise no event.
+    void SetDualMonoFromUnit (bool on) noexcept { dualMono.store (on); }
+    void SetAutoGainFromUnit (bool on) noexcept { autoGain.store (on); }
+    void SetSwitch22FromUnit (bool on) noexcept { switch22.store (on); }
+
     int GetBypass() const noexcept { return bypass.load(); }
     void SetBypass (int state);        // also raises BypassChanged
 
     float GetScreenBrightness() const noexcept { return screenBrightness.load(); }
     void SetScreenBrightness (float value);   // also raises ScreenBrightnessChanged
+    // The unit's brightness and its range, for the settings window; nothing to send.
+    void SetScreenBrightnessFromUnit (float value, float maximum, float minimum) noexcept;
 
     float GetBalance() const noexcept { return balance.load(); }
     void SetBalance (float value) noexcept { balance.store (value); }

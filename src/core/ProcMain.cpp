@@ -1,33 +1,648 @@
+// Synchronisation with the linked unit: the status fetch and its parser, the recall of the
+// unit's positions, the change sender and the full upload.
+//
+// The plug-in and the unit follow each other: a control the unit reports as moved by hand
+// wins, otherwise the plug-in's value wins. What counts as "sent" is always the value the
+// knob really holds, so nothing the unit showed us is ever sent back to it.
 #include "VellmorinProcessor.h"
 
 #include "GlobalData.h"
+#include "Knob.h"
+#include "Log.h"
+#include "MyImageButton.h"
+#include "ProductConstants.h"
+#include "StringConversion.h"
 
-// Synchronisation with the linked unit: status fetch, recall, change sending, full upload.
+#include "link/Broadcast.h"
+#include "link/TCPIP.h"
+#include "link/UnitProtocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace UnitProtocol;
+
+// Control index to the unit's address.
+constexpr std::array<int, 18> sendTable {
+    KNOB_ADDR_INPUT,  KNOB_ADDR_ATTACK,  KNOB_ADDR_MODE,    KNOB_ADDR_OUTPUT,   KNOB_ADDR_THRESH,   KNOB_ADDR_RELEASE,
+    KNOB_ADDR_SLC,    KNOB_ADDR_SMIX,    KNOB_ADDR_BYPASS,  KNOB_ADDR_INPUT2,   KNOB_ADDR_ATTACK2,  KNOB_ADDR_OUTPUT2,
+    KNOB_ADDR_THRESH2, KNOB_ADDR_RELEASE2, KNOB_ADDR_SLC2, KNOB_ADDR_SMIX2,    KNOB_ADDR_AUTOGAIN, KNOB_ADDR_SWITCH22
+};
+
+constexpr int syncedControls = 17;      // 0 to 16 are compared, uploaded and recalled
+constexpr int dualMonoOffset = 12;      // Mode values from here on mean dual mono
+constexpr float autoGainOn = 255.0f;
+constexpr long long sendSpacingMs = 100;
+constexpr int emptyStatusesBeforeProbe = 10;
+constexpr int uploadStatusAttempts = 11;
+constexpr int uploadStatusWaitMs = 100;
+constexpr juce::uint32 uploadInfoRetryMs = 2000;
+constexpr int inputRenotifyAt = 5;
+
+bool isDualMonoValue (int modeValue) { return modeValue >= dualMonoOffset; }
+int programOf (int modeValue) { return isDualMonoValue (modeValue) ? modeValue - dualMonoOffset : modeValue; }
+
+// 1 / (maximum - minimum); a row without a range reads as 0 rather than dividing by zero.
+float scaleOf (const SyncRecord::Row& row)
+{
+    const float range = row.maximum - row.minimum;
+    return range != 0.0f && std::isfinite (range) ? 1.0f / range : 0.0f;
+}
+
+// The unit's value as a plug-in value, 0 to 1.
+float fromUnitScale (const SyncRecord::Row& row, float scale)
+{
+    const float value = (row.value - row.minimum) * scale;
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+}
+
+// A plug-in value in the unit's scale. Worked in double precision so that the top of the
+// knob reaches the unit's maximum, and snapped to a whole unit step when it lies within
+// float rounding of one (0.7f of 1000 is 699.99998, which the wire would cut to 699).
+float toUnitScale (float value, const SyncRecord::Row& row)
+{
+    auto unit = (double) value * ((double) row.maximum - (double) row.minimum) + (double) row.minimum;
+    const auto nearest = std::round (unit);
+    if (std::abs (unit - nearest) < 1.0e-3)
+        unit = nearest;
+    return (float) unit;
+}
+
+// The needle position of one "comp" number.
+float needleFromComp (float comp)
+{
+    const float x = comp / 1000.0f;
+    auto needle = (float) (-14.814815f * (1.0 - std::pow (1.0 + x / 20.0, 6) - x / 57.0));
+    if (x < -21.0f)
+        needle += 1.5f * (x + 21.0f);
+    return needle;
+}
+
+void queueOnce (std::vector<int>& queue, int index)
+{
+    if (std::find (queue.begin(), queue.end(), index) == queue.end())
+        queue.push_back (index);
+}
+} // namespace
+
+//==============================================================================
+// Status fetch.
 
 void VellmorinProcessor::GetDeviceStatus()
 {
+    FetchStatus (*sync, *broadcaster, *tcpip, *globalData);
 }
 
-void VellmorinProcessor::ReadKnobValues()
+void VellmorinProcessor::ParseDeviceInfo (const std::string& text)
 {
-}
-
-void VellmorinProcessor::SendAllKnobs()
-{
-    stateLoaded = false;
-}
-
-void VellmorinProcessor::SendChangedKnobs()
-{
-}
-
-void VellmorinProcessor::GetKnobsFromDevice()
-{
+    ParseStatusInto (*sync, *globalData, text);
 }
 
 void VellmorinProcessor::StartStatusFetch()
 {
-    const bool started = workers.start ([this] { statusFetchBusy = false; });
+    sync->statusFetchBusy = true;
+    const bool started = workers.start ([record = sync, broadcast = broadcaster, client = tcpip, data = globalData]
+                                        { delegatorReceiveStatus (record, broadcast, client, data); });
     if (! started)
-        statusFetchBusy = false;
+        sync->statusFetchBusy = false;
+}
+
+// Holds its own references: a fetch that is probing an unreachable unit may finish after
+// the processor has gone.
+void VellmorinProcessor::delegatorReceiveStatus (std::shared_ptr<SyncRecord> record, std::shared_ptr<Broadcast> broadcaster,
+                                                 std::shared_ptr<TCPIP> tcpip, std::shared_ptr<GlobalData> globalData)
+{
+    FetchStatus (*record, *broadcaster, *tcpip, *globalData);
+    record->statusFetchBusy = false;
+}
+
+// One status datagram. Datagrams that stay away are counted (a datagram does not reset the
+// count); after more than ten, one connection probe decides whether the unit is gone.
+void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data)
+{
+    const auto text = broadcaster.ReceiveStatus();
+    if (! text.empty())
+        ParseStatusInto (record, data, text);
+    else
+        ++record.emptyStatusCount;
+
+    if (record.emptyStatusCount <= emptyStatusesBeforeProbe)
+        return;
+
+    record.emptyStatusCount = 0;
+    // A probe cut short by closing says nothing about the unit.
+    if (tcpip.ProbeConnect() != 1 && ! data.GetPleaseExit())
+        ReportLostUnit (record, data);
+}
+
+// The fetch may run on a worker thread, so the editor learns of it through GlobalData and
+// switches its own view on the message thread.
+void VellmorinProcessor::ReportLostUnit (SyncRecord& record, GlobalData& data)
+{
+    constexpr int stereoView = 4, noDeviceView = 5;
+    if (record.editorOpen && data.GetViewMode() == stereoView)
+    {
+        data.SetViewMode (noDeviceView);
+        data.SetShowNoDeviceView (true);
+    }
+    data.SetRepaintRequest (true);
+    data.ClearDeviceFound();
+}
+
+// Rows are kept as far as they were read; the program, needles, clip bits and the received
+// mark come only from a complete status.
+void VellmorinProcessor::ParseStatusInto (SyncRecord& record, GlobalData& data, const std::string& text)
+{
+    const auto status = ReadStatusText (text);
+
+    for (int k = 0; k < status.valuesRead; ++k)
+    {
+        auto& row = record.deviceTable[(size_t) (k / statusRowValues)];
+        const auto value = (float) status.rows[(size_t) (k / statusRowValues)][(size_t) (k % statusRowValues)];
+        float* fields[] = { &row.value, &row.maximum, &row.minimum, &row.fourth, &row.moved };
+        *fields[k % statusRowValues] = value;
+    }
+
+    if (! status.complete)
+        return;
+
+    record.tableFilled = true;
+
+    const int program = programOf (status.rows[KNOB_ADDR_MODE][0]);
+    if (program != record.program)
+    {
+        data.SetProgram (program);
+        record.program = program;
+    }
+
+    record.meterRight = needleFromComp (*status.compFirst);
+    record.meterLeft = needleFromComp (*status.compSecond);
+    record.clipBits = *status.clip;
+    record.statusReceived = true;
+}
+
+//==============================================================================
+// Values shared by the recall, the change sender and the full upload.
+
+const SyncRecord::Row& VellmorinProcessor::RowOf (int index) const
+{
+    return sync->deviceTable[(size_t) sendTable[(size_t) index]];
+}
+
+void VellmorinProcessor::ComputeKnobScales()
+{
+    for (int address = 0; address < SyncRecord::scaledRows; ++address)
+        sync->knobScale[(size_t) address] = scaleOf (sync->deviceTable[(size_t) address]);
+}
+
+// Sets a knob on the message thread and returns the value it really holds (its range and
+// step applied), which is what the host reads and what counts as the plug-in's value.
+float VellmorinProcessor::SetKnobHere (int index, float value, juce::NotificationType notification)
+{
+    auto* knob = knobs[index];
+    if (knob == nullptr)
+        return value;
+
+    knob->setValue (value, notification);
+    const auto held = (float) knob->getValue();
+    knobValueCopy[(size_t) index] = held;
+    return held;
+}
+
+bool VellmorinProcessor::Differs (int index) const
+{
+    return sync->knobValue[(size_t) index] != sync->sentKnobValue[(size_t) index];
+}
+
+// The knob values, read from the copy that every knob change updates at once (also a
+// restore from another thread whose knob moves are still queued). Index 8 carries the
+// bypass, 16 and 17 the auto-gain and switch states, 19 mirrors the Mode knob.
+void VellmorinProcessor::ReadKnobValues()
+{
+    for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
+        if (i != KnobMeterL && i != KnobAutoGain && i != KnobSwitch22 && i != KnobModeR)
+            sync->knobValue[(size_t) i] = knobValueCopy[(size_t) i].load();
+}
+
+//==============================================================================
+// Recall: the plug-in takes the positions of a unit it has just linked.
+
+void VellmorinProcessor::GetKnobsFromDevice()
+{
+    auto& record = *sync;
+    CreateTheKnobs();
+    setParameter (KnobMeterL, record.meterLeft);
+    ComputeKnobScales();
+
+    {
+        const juce::MessageManagerLock messageLock;
+        for (int i = 0; i < syncedControls; ++i)
+            RecallControl (i);
+
+        std::string reply;
+        if (tcpip->GetSite ("/balance", true, reply) == 1)
+            if (const auto balance = ReadBalance (reply))
+                globalData->SetBalance (*balance);
+
+        const bool autoGain = RowOf (KnobAutoGain).value == autoGainOn;
+        globalData->SetAutoGainFromUnit (autoGain);
+        record.knobValue[KnobAutoGain] = record.sentKnobValue[KnobAutoGain] = autoGain ? autoGainOn : 0.0f;
+
+        if (record.deviceTable[KNOB_ADDR_SWITCH22].value == 1.0f)
+        {
+            globalData->SetSwitch22FromUnit (true);
+            record.knobValue[KnobSwitch22] = record.sentKnobValue[KnobSwitch22] = 1.0f;
+        }
+
+        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
+        globalData->SetSendDBackIdRequest (true);
+    }
+}
+
+void VellmorinProcessor::RecallControl (int index)
+{
+    auto& record = *sync;
+    const auto& row = RowOf (index);
+    float value = 0.0f;
+
+    if (index == KnobMode)
+    {
+        const int modeValue = (int) row.value;
+        const bool dualMono = isDualMonoValue (modeValue);
+        (dualMono ? globalData->SetShowDualMonoView (true) : globalData->SetShowStereoView (true));
+        // Taken at once, so a program change sent with no editor open keeps the unit's mode.
+        globalData->SetDualMonoFromUnit (dualMono);
+        record.sentDualMono = dualMono;
+        value = (float) programOf (modeValue);
+    }
+    else
+    {
+        value = fromUnitScale (row, record.knobScale[(size_t) sendTable[(size_t) index]]);
+    }
+
+    const auto held = SetKnobHere (index, value, juce::sendNotificationAsync);
+    globalData->SetKnobValue (index, held);
+    record.knobValue[(size_t) index] = record.sentKnobValue[(size_t) index] = held;
+
+    if (index == KnobMeterL)
+    {
+        record.lastUnitBypass = row.value;
+        bypassButton->setState ((int) row.value);
+        bypassButton2->setState ((int) row.value);
+    }
+}
+
+//==============================================================================
+// Change sender.
+
+void VellmorinProcessor::SendChangedKnobs()
+{
+    auto& record = *sync;
+    PassMetersAndClipLeds();
+
+    ComputeKnobScales();
+    record.knobScale[KNOB_ADDR_AUTOGAIN] = 1.0f;
+
+    if (stateLoaded)
+    {
+        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
+        globalData->SetSendDBackIdRequest (true);
+    }
+
+    std::vector<int> queue;
+    for (int index = 0; index < syncedControls; ++index)
+        CompareControl (index, queue);
+
+    RenotifyInputs();
+    TakeBypass (queue);
+    TakeSwitchStates (queue);
+
+    if (! queue.empty() && (SendSpacingPassed() || stateLoaded))
+        SendQueued (queue);
+
+    SendScreenBrightness();
+    const auto& brightness = record.deviceTable[KNOB_ADDR_DBRIGHT];
+    globalData->SetScreenBrightnessFromUnit (brightness.value, brightness.maximum, brightness.minimum);
+}
+
+void VellmorinProcessor::PassMetersAndClipLeds()
+{
+    auto& record = *sync;
+    if (record.meterRight != record.lastMeterRight)
+    {
+        setParameter (KnobModeR, record.meterRight);
+        record.lastMeterRight = record.meterRight;
+    }
+    if (record.meterLeft != record.lastMeterLeft)
+    {
+        setParameter (KnobMeterL, record.meterLeft);
+        record.lastMeterLeft = record.meterLeft;
+    }
+
+    const auto clipBits = (float) record.clipBits;
+    if (clipBits != record.lastClipBits)
+    {
+        globalData->SetKnobValue (KnobClipLeds, clipBits);
+        record.lastClipBits = clipBits;
+    }
+}
+
+// A control the unit reports as moved by hand follows the unit; otherwise a control whose
+// value differs from what the unit was last sent is queued. With no editor open nobody
+// else moves the knobs to the host's values, so that happens here first.
+void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
+{
+    if (RowOf (index).moved != 0.0f)
+    {
+        globalData->SetManualOverwrite (index, true);
+        FollowUnitControl (index);
+        return;
+    }
+
+    globalData->SetManualOverwrite (index, false);
+
+    // Index 8's slot carries the left meter and 16's is no host value: neither moves a knob.
+    const bool takesHostValue = index != KnobMeterL && index != KnobAutoGain;
+    if (! sync->editorOpen && takesHostValue && globalData->CheckKnobChanged (index))
+        sync->knobValue[(size_t) index] = SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
+
+    if (Differs (index))
+    {
+        queue.push_back (index);
+        if (index == KnobMode)
+            globalData->SetProgramChanged (true);
+    }
+}
+
+void VellmorinProcessor::FollowUnitControl (int index)
+{
+    auto& record = *sync;
+    const auto& row = RowOf (index);
+
+    if (index == KnobMode)
+    {
+        const int modeValue = (int) row.value;
+        const bool dualMono = isDualMonoValue (modeValue);
+        globalData->SetProgramChanged (true);
+        if (modeValue != record.lastHandMode)
+        {
+            (dualMono ? globalData->SetShowDualMonoView (true) : globalData->SetShowStereoView (true));
+            record.lastHandMode = modeValue;
+        }
+        globalData->SetDualMonoFromUnit (dualMono);
+        record.sentDualMono = dualMono;
+        FollowUnitValue (index, (float) programOf (modeValue));
+        return;
+    }
+
+    if (index == KnobAutoGain)
+    {
+        const bool on = row.value == autoGainOn;
+        globalData->SetAutoGainFromUnit (on);
+        SetKnobHere (index, on ? 1.0f : 0.0f, juce::sendNotification);
+        record.knobValue[KnobAutoGain] = record.sentKnobValue[KnobAutoGain] = on ? autoGainOn : 0.0f;
+        return;
+    }
+
+    FollowUnitValue (index, fromUnitScale (row, record.knobScale[(size_t) sendTable[(size_t) index]]));
+}
+
+// Tells the host, moves the knob and counts what the knob holds as sent, so the unit's own
+// value is not echoed back (a knob's step would otherwise move the unit slightly).
+void VellmorinProcessor::FollowUnitValue (int index, float value)
+{
+    // The legacy index-based parameters are this plug-in's host interface.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    setParameterNotifyingHost (index, value);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    const auto held = SetKnobHere (index, value, juce::sendNotification);
+    sync->knobValue[(size_t) index] = sync->sentKnobValue[(size_t) index] = held;
+}
+
+// Switch 22 changes the unit's inputs; a few runs after sending it, the host and the knobs
+// take the unit's new input values.
+void VellmorinProcessor::RenotifyInputs()
+{
+    auto& record = *sync;
+    if (record.inputRenotifyCounter <= 0 || ++record.inputRenotifyCounter < inputRenotifyAt)
+        return;
+
+    for (const int index : { (int) KnobInputL, (int) KnobInputR })
+        FollowUnitValue (index, fromUnitScale (RowOf (index), record.knobScale[(size_t) sendTable[(size_t) index]]));
+    record.inputRenotifyCounter = 0;
+}
+
+// A click on a bypass button is sent; a bypass switched on the unit is shown on both
+// buttons, unless a request is on its way (the status may still show the old state).
+void VellmorinProcessor::TakeBypass (std::vector<int>& queue)
+{
+    auto& record = *sync;
+    if (globalData->CheckBypassChanged())
+    {
+        record.knobValue[KnobMeterL] = (float) globalData->GetBypass();
+        if (Differs (KnobMeterL))
+            queueOnce (queue, KnobMeterL);
+        return;
+    }
+
+    const float unitBypass = RowOf (KnobMeterL).value;
+    if (unitBypass == record.lastUnitBypass || globalData->GetSendBusy())
+        return;
+
+    bypassButton->setState ((int) unitBypass);
+    bypassButton2->setState ((int) unitBypass);
+    record.lastUnitBypass = unitBypass;
+    if (! Differs (KnobMeterL))
+        record.knobValue[KnobMeterL] = record.sentKnobValue[KnobMeterL] = unitBypass;
+}
+
+// Auto gain, switch 22 and dual mono go out as their states (255 or 0, 1 or 0, the Mode
+// with or without 12). They are compared with what the unit was last sent rather than only
+// sent on their events, so one held back by the request spacing goes out on a later run.
+void VellmorinProcessor::TakeSwitchStates (std::vector<int>& queue)
+{
+    auto& record = *sync;
+
+    if (globalData->CheckAutoGainChanged())
+        record.knobValue[KnobAutoGain] = globalData->GetAutoGain() ? autoGainOn : 0.0f;
+    if (Differs (KnobAutoGain))
+        queueOnce (queue, KnobAutoGain);
+
+    if (globalData->CheckSwitch22Changed())
+        record.knobValue[KnobSwitch22] = globalData->GetSwitch22() ? 1.0f : 0.0f;
+    if (Differs (KnobSwitch22))
+    {
+        queueOnce (queue, KnobSwitch22);
+        record.inputRenotifyCounter = 1;
+    }
+
+    // The dual-mono events only say that the state moved; the state itself decides.
+    globalData->CheckDualMonoOn();
+    globalData->CheckDualMonoOff();
+    if (globalData->GetDualMono() != record.sentDualMono)
+        queueOnce (queue, KnobMode);
+}
+
+// At most one change request per 100 ms. A clock set back counts as time passed, so it
+// cannot hold the requests up.
+bool VellmorinProcessor::SendSpacingPassed() const
+{
+    const auto elapsed = GlobalData::SystemTime::now().toMilliseconds() - globalData->GetLastSendSystemTime().toMilliseconds();
+    return elapsed > sendSpacingMs || elapsed < 0;
+}
+
+float VellmorinProcessor::WireValue (int index) const
+{
+    const auto& record = *sync;
+    const float value = record.knobValue[(size_t) index];
+
+    if (index == KnobMode)
+        return value + (globalData->GetDualMono() ? (float) dualMonoOffset : 0.0f);
+    if (index == KnobSwitch22)
+        return value;
+    if (index == KnobAutoGain)
+        return value + RowOf (index).minimum;
+    return toUnitScale (value, RowOf (index));
+}
+
+void VellmorinProcessor::MarkSent (int index)
+{
+    sync->sentKnobValue[(size_t) index] = sync->knobValue[(size_t) index];
+    if (index == KnobMode)
+        sync->sentDualMono = globalData->GetDualMono();
+}
+
+void VellmorinProcessor::SendQueued (const std::vector<int>& queue)
+{
+    auto& record = *sync;
+    globalData->SetSendBusy (true);
+
+    const auto sentBefore = record.sentKnobValue;
+    const auto sentDualMonoBefore = record.sentDualMono;
+
+    std::vector<std::pair<int, float>> pairs;
+    for (const int index : queue)
+    {
+        pairs.emplace_back (sendTable[(size_t) index], WireValue (index));
+        MarkSent (index);
+    }
+
+    knobRequest = BuildKnobRequest (pairs);
+    stateLoaded = false;
+
+    // Each send thread gets its own copy of the request.
+    const bool started = workers.start ([request = knobRequest, client = tcpip, data = globalData,
+                                         product = globalSettings->GetProductName()]
+                                        { delegatorSend (request, client, data, product); });
+    if (! started)
+    {
+        // Not sent: the differences stay, so a later run tries again.
+        log (0, "Send Knobs Thread could not be started");
+        record.sentKnobValue = sentBefore;
+        record.sentDualMono = sentDualMonoBefore;
+    }
+
+    globalData->SetLastSendSystemTime (GlobalData::SystemTime::now());
+    globalData->SetSendBusy (false);
+}
+
+void VellmorinProcessor::delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
+                                        std::shared_ptr<GlobalData> globalData, const std::string& product)
+{
+    VELLMORIN_LOG (0, "Send Knobs Thread started", product);
+    globalData->SetSendBusy (true);
+    std::string reply;
+    tcpip->GetSite (request, true, reply);
+    globalData->SetSendBusy (false);
+    VELLMORIN_LOG (0, "Send Knobs Thread ended", product);
+}
+
+void VellmorinProcessor::SendScreenBrightness()
+{
+    if (! globalData->CheckScreenBrightnessChanged())
+        return;
+
+    std::string reply;
+    tcpip->GetSite ("/knob?7/" + IntToString ((int) globalData->GetScreenBrightness()), true, reply);
+}
+
+//==============================================================================
+// Full upload: a restored host state goes to the unit as a whole.
+
+void VellmorinProcessor::SendAllKnobs()
+{
+    auto& record = *sync;
+    if (! WaitForUnitTable())
+        return;   // stateLoaded stays set: a later tick tries again
+
+    ComputeKnobScales();
+    record.knobScale[KNOB_ADDR_AUTOGAIN] = 1.0f;
+    globalData->SetSendBusy (true);
+
+    record.knobValue[KnobAutoGain] = globalData->GetAutoGain() ? autoGainOn : 0.0f;
+
+    std::vector<std::pair<int, float>> pairs;
+    for (int index = 0; index < syncedControls; ++index)
+    {
+        pairs.emplace_back (sendTable[(size_t) index], WireValue (index));
+        MarkSent (index);
+    }
+
+    if (stateLoaded)
+    {
+        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
+        globalData->SetSendDBackIdRequest (true);
+    }
+
+    knobRequest = BuildKnobRequest (pairs);
+    stateLoaded = false;
+    record.uploadWaitedForStatus = false;
+    record.uploadInfoRequested = false;
+
+    std::string reply;
+    tcpip->GetSite (knobRequest, true, reply);
+    globalData->SetSendBusy (false);
+}
+
+// The upload needs the unit's ranges. Without a status yet it waits for one (eleven fetches
+// 100 ms apart), then asks the status page. Nothing is sent from an empty table; the wait
+// blocks the host's message thread, so it runs once per restored state, and the status page
+// is asked again at most every two seconds.
+bool VellmorinProcessor::WaitForUnitTable()
+{
+    auto& record = *sync;
+    if (record.tableFilled)
+        return true;
+
+    if (! record.uploadWaitedForStatus)
+    {
+        record.uploadWaitedForStatus = true;
+        for (int attempt = 0; attempt < uploadStatusAttempts; ++attempt)
+        {
+            GetDeviceStatus();
+            if (record.tableFilled || ! globalData->GetDeviceFound() || globalData->GetPleaseExit())
+                break;
+            juce::Thread::sleep (uploadStatusWaitMs);
+        }
+    }
+
+    if (record.tableFilled || ! globalData->GetDeviceFound())
+        return record.tableFilled;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (record.uploadInfoRequested && now - record.lastUploadInfoRequest < uploadInfoRetryMs)
+        return false;
+
+    record.uploadInfoRequested = true;
+    record.lastUploadInfoRequest = now;
+
+    std::string reply;
+    tcpip->GetSite ("/info", true, reply);
+    if (reply.empty())
+        return false;
+
+    ParseDeviceInfo (reply);
+    return record.tableFilled;
 }

@@ -101,7 +101,7 @@ void VellmorinProcessor::WaitForWorkers()
 {
     const auto deadline = deadlineFromNow (closeDeadlineMs);
 
-    waitWhile ([this] { return statusFetchBusy.load(); }, 10, deadline);
+    waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
     globalData->SetPleaseExit();
     waitWhile ([this] { return globalData->GetBroadcastRunning(); }, 1, deadline);
     waitWhile ([this] { return globalData->GetUpdateCheckRunning(); }, 1, deadline);
@@ -131,13 +131,16 @@ void VellmorinProcessor::timerCallback()
 
     inTimerCallback = true;
 
-    if (globalData->CheckDeviceSelected())
+    // A running status fetch owns the synchronisation record; what needs it waits a tick.
+    const bool fetchRunning = sync->statusFetchBusy;
+
+    if (! fetchRunning && globalData->CheckDeviceSelected())
         ConnectToSelectedDevice();
 
-    if (globalData->GetDeviceFound())
+    if (! fetchRunning && globalData->GetDeviceFound())
         RunDeviceSynchronisation();
 
-    if (! statusReceived)
+    if (! sync->statusReceived)
     {
         if (! globalData->GetDeviceFound() && globalData->GetIsMaster() && ! findThreadStarted)
             StartFindDeviceThread();
@@ -170,7 +173,7 @@ void VellmorinProcessor::ConnectToSelectedDevice()
         globalData->SetSerial (serial.toStdString());
 
     globalData->SetStatusPort (GetDevicePort());
-    statusReceived = false;
+    sync->statusReceived = false;
 }
 
 void VellmorinProcessor::RunDeviceSynchronisation()
@@ -178,20 +181,18 @@ void VellmorinProcessor::RunDeviceSynchronisation()
     if (stateLoaded)
     {
         GetDeviceStatus();
-        statusFetchBusy = false;
         ReadKnobValues();
         SendAllKnobs();
         CreateCheckerOnce();
     }
 
-    if (statusReceived)
+    if (sync->statusReceived)
     {
-        if (statusFetchBusy || ! knobsCreated || stateLoaded)
+        if (! knobsCreated || stateLoaded || ! globalData->GetDeviceFound())
             return;
 
         if (globalData->GetStatusPort() == 0)
             globalData->SetStatusPort (GetDevicePort());
-        statusFetchBusy = true;
         ReadKnobValues();
         SendChangedKnobs();
         StartStatusFetch();
@@ -203,9 +204,11 @@ void VellmorinProcessor::RunDeviceSynchronisation()
         if (globalData->GetStatusPort() == 0)
             globalData->SetStatusPort (GetDevicePort());
         GetDeviceStatus();
-        statusFetchBusy = false;
         CreateTheKnobs();
-        GetKnobsFromDevice();
+        // The recall moves the knobs to the unit's positions, so it waits for the unit's first
+        // complete status instead of reading the empty table.
+        if (sync->statusReceived && globalData->GetDeviceFound())
+            GetKnobsFromDevice();
     }
     CreateCheckerOnce();
 }
@@ -285,7 +288,7 @@ juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
 {
     CreateTheKnobs();
     editor = new VellmorinEditor (*this);
-    editorOpen = true;
+    sync->editorOpen = true;
     return editor;
 }
 

@@ -3,6 +3,7 @@
 #include "KnobIndex.h"
 #include "PresetReplaceQuestion.h"
 #include "SettingsDocument.h"
+#include "SyncRecord.h"
 #include "WorkerThreads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Broadcast;
 class GlobalData;
@@ -82,8 +84,8 @@ public:
     MyImageButton* GetBypassButton (int row) const noexcept;
 
     // Called by the editor's destructor (message thread).
-    void SetEditorClosed() noexcept { editorOpen = false; }
-    bool IsEditorOpen() const noexcept { return editorOpen; }
+    void SetEditorClosed() noexcept { sync->editorOpen = false; }
+    bool IsEditorOpen() const noexcept { return sync->editorOpen; }
 
     // The number of worker threads of this instance that have not returned yet.
     int GetLiveWorkerCount() const noexcept { return workers.getLiveCount(); }
@@ -125,12 +127,40 @@ private:
     void SendChangedKnobs();
     void GetKnobsFromDevice();
     void StartStatusFetch();
+    void ParseDeviceInfo (const std::string& text);
+
+    static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);
+    static void ParseStatusInto (SyncRecord& record, GlobalData& data, const std::string& text);
+    static void ReportLostUnit (SyncRecord& record, GlobalData& data);
+    static void delegatorReceiveStatus (std::shared_ptr<SyncRecord> record, std::shared_ptr<Broadcast> broadcaster,
+                                        std::shared_ptr<TCPIP> tcpip, std::shared_ptr<GlobalData> globalData);
+    static void delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
+                               std::shared_ptr<GlobalData> globalData, const std::string& product);
+
+    void ComputeKnobScales();
+    void RecallControl (int index);
+    void PassMetersAndClipLeds();
+    void CompareControl (int index, std::vector<int>& queue);
+    void FollowUnitControl (int index);
+    void FollowUnitValue (int index, float value);
+    void RenotifyInputs();
+    void TakeBypass (std::vector<int>& queue);
+    void TakeSwitchStates (std::vector<int>& queue);
+    bool SendSpacingPassed() const;
+    void SendQueued (const std::vector<int>& queue);
+    float WireValue (int index) const;
+    void MarkSent (int index);
+    void SendScreenBrightness();
+    bool WaitForUnitTable();
+    float SetKnobHere (int index, float value, juce::NotificationType notification);
+    bool Differs (int index) const;
+    const SyncRecord::Row& RowOf (int index) const;
 
     static void delegatorFindDevice (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> tcpip,
                                      std::shared_ptr<Broadcast> broadcaster, std::shared_ptr<GlobalData> globalData);
 
     //==============================================================================
-    std::atomic<bool> statusFetchBusy { false };
+    std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
     std::string knobRequest;
     std::atomic<bool> stateLoaded { false };
 
@@ -143,13 +173,11 @@ private:
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
     std::unique_ptr<MyImageButton> bypassButton, bypassButton2;
 
-    bool editorOpen = false;
-    VellmorinEditor* editor = nullptr;   // valid only while editorOpen is set
+    VellmorinEditor* editor = nullptr;   // valid only while sync->editorOpen is set
     juce::OwnedArray<Knob> knobs;        // message thread only
     std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads
     bool inTimerCallback = false;
     std::atomic<bool> knobsCreated { false };
-    std::atomic<bool> statusReceived { false };
     bool findThreadStarted = false;
 
     std::unique_ptr<PresetReplaceQuestion> replaceQuestion = PresetReplaceQuestion::createAlertWindow();

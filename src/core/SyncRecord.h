@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+
+// The processor's copy of the linked unit's state and of its own control values, kept so
+// that the two can be kept in step.
+//
+// Shared (by reference count) with the status-fetch thread, which may still be probing an
+// unreachable unit when its processor closes. While statusFetchBusy is set the record
+// belongs to that thread; the message thread touches it only while the flag is clear, and
+// the flag's store and load hand everything written before it from one side to the other.
+struct SyncRecord
+{
+    static constexpr int controlCount = 24;   // by control index
+    static constexpr int tableRows = 23;      // by the unit's address, 0 to 22
+    static constexpr int scaledRows = 22;     // addresses with a status row
+
+    // One status row: value, maximum, minimum, a number not used, the moved-by-hand mark.
+    struct Row
+    {
+        float value = 0.0f;
+        float maximum = -1.0f;   // below zero: no status has filled the row yet
+        float minimum = 0.0f;
+        float fourth = 0.0f;
+        float moved = 0.0f;
+    };
+
+    std::atomic<bool> statusFetchBusy { false };
+    std::atomic<bool> statusReceived { false };   // a complete status since the unit was linked
+    std::atomic<bool> editorOpen { false };
+
+    // Written by whoever fetches the status.
+    std::array<Row, tableRows> deviceTable {};
+    bool tableFilled = false;   // a complete status has been read at least once
+    int emptyStatusCount = 0;
+    float meterRight = 0.0f;
+    float meterLeft = 0.0f;
+    int program = -1;           // no status yet, so the first one counts as a change
+    int clipBits = 0;
+
+    // The message thread's.
+    std::array<float, controlCount> knobValue {};
+    std::array<float, controlCount> sentKnobValue {};
+    bool sentDualMono = false;   // the dual-mono state the unit was last sent or shown
+    float lastUnitBypass = 0.0f;
+    float lastMeterRight = 0.0f;
+    float lastMeterLeft = 0.0f;
+    float lastClipBits = 0.0f;
+    std::array<float, scaledRows> knobScale {};
+    int inputRenotifyCounter = 0;
+    int lastHandMode = -1;
+    bool uploadWaitedForStatus = false;
+    juce::uint32 lastUploadInfoRequest = 0;
+    bool uploadInfoRequested = false;
+};
