@@ -137,6 +137,10 @@ void VellmorinProcessor::timerCallback()
     if (globalData->GetDeviceFound())
         RunDeviceSynchronisation();
 
+    // A slave that took over as master after its first status needs the re-discovery too.
+    if (globalData->GetDeviceFound())
+        CreateCheckerOnce();
+
     if (! statusReceived)
     {
         if (! globalData->GetDeviceFound() && globalData->GetIsMaster() && ! findThreadStarted)

@@ -23,6 +23,15 @@ juce::String todaysLog()
         .loadFileAsString();
 }
 
+int linesInTodaysLog (const juce::String& text)
+{
+    const auto log = todaysLog();
+    int count = 0;
+    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
+        ++count;
+    return count;
+}
+
 class HostedUnitSearchTest : public testing::TestWithParam<Format>
 {
 protected:
@@ -61,23 +70,27 @@ TEST_P (HostedUnitSearchTest, ANewInstanceFindsTheUnitAndKeepsItForTheNextSessio
     EXPECT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000));
     EXPECT_GE (unit.discoveryRequestsReceived(), 1);
 
-    // The next session finds the unit at its stored address, without a broadcast.
+    // The next session finds the unit at its stored address, without a broadcast: the only
+    // discovery is the master's re-discovery, which starts once the unit is linked.
     instance.reset();
     unit.clearReceived();
+    const auto checksBefore = linesInTodaysLog ("Check Device Thread ended");
     auto next = create();
     ASSERT_NE (next, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! unit.receivedRequests().empty(); }, 10000));
-    PluginHost::pumpMessages (500);
-    EXPECT_EQ (unit.discoveryRequestsReceived(), 0);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 10000));
+    EXPECT_EQ (unit.discoveryRequestsReceived(), linesInTodaysLog ("Check Device Thread ended") - checksBefore);
 }
 
-// Only the master searches; an instance that is not the master starts no search.
+// Only the master searches; an instance that is not the master starts no search. The
+// master's re-discovery, which follows its link, is over before the second instance comes.
 TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
 {
     auto master = create();
     ASSERT_NE (master, nullptr);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return unit.discoveryRequestsReceived() >= 1; }, 10000));
     PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000);
+    ASSERT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("Check Device Thread ended"); }, 10000));
 
     unit.clearReceived();
     auto slave = create();
