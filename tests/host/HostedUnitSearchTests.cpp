@@ -8,28 +8,14 @@
 #include <gtest/gtest.h>
 
 using Format = PluginHost::Format;
+using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::todaysLog;
 
 namespace
 {
 juce::File masterSettings (const juce::String& name)
 {
     return TestEnvironment::productFolder().getChildFile ("1").getChildFile (name);
-}
-
-juce::String todaysLog()
-{
-    return TestEnvironment::productFolder()
-        .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
-        .loadFileAsString();
-}
-
-int linesInTodaysLog (const juce::String& text)
-{
-    const auto log = todaysLog();
-    int count = 0;
-    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
-        ++count;
-    return count;
 }
 
 class HostedUnitSearchTest : public testing::TestWithParam<Format>

@@ -18,15 +18,6 @@ namespace
 {
 const std::string unitA = "192.0.2.10", unitB = "192.0.2.11";
 
-int linesInLog (const std::string& text)
-{
-    const auto log = CoreTestSupport::logText();
-    int count = 0;
-    for (auto at = log.find (text); at != std::string::npos; at = log.find (text, at + 1))
-        ++count;
-    return count;
-}
-
 std::vector<std::string> listOf (const GlobalData& data, std::string (GlobalData::*entry) (int) const, int count)
 {
     std::vector<std::string> entries;

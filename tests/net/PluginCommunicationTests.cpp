@@ -33,15 +33,6 @@ void storeAddress (const std::string& folder, const std::string& address)
     CoreTestSupport::writeBytes (TestEnvironment::productFolder().getChildFile (folder).getChildFile ("IP.txt"), address);
 }
 
-int linesInLog (const std::string& text)
-{
-    const auto log = CoreTestSupport::logText();
-    int count = 0;
-    for (auto at = log.find (text); at != std::string::npos; at = log.find (text, at + 1))
-        ++count;
-    return count;
-}
-
 // One plug-in instance's coordination with its own shared objects.
 struct Instance
 {
