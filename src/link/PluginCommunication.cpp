@@ -382,10 +382,18 @@ void PluginCommunication::delegatorAcceptRegister (std::shared_ptr<Context> cont
 void PluginCommunication::delegatorReceiveIP (std::shared_ptr<Context> context)
 {
     context->Log (0, "Receive Ip Thread started", __LINE__);
-    if (context->listVerified)
-        ReceiveCheckedList (*context);
-    else
-        ReceiveUncheckedList (*context);
+    const bool checked = context->listVerified;
+    auto& data = *context->globalData;
+
+    // A checked list waits for the slave's search to be under way and compares it with the
+    // address stored for this instance.
+    const bool goOn = ! checked || context->WaitWhile ([&data] { return ! data.GetDeviceFinderRunning(); }, 5);
+    if (goOn)
+    {
+        if (checked)
+            context->safeAndLoad->LoadFiles();
+        ChooseFromOffer (*context, checked);
+    }
     context->Log (0, "Receive Ip Thread ended", __LINE__);
 }
 
@@ -453,56 +461,29 @@ struct PluginCommunication::SlaveChoice
     }
 };
 
-void PluginCommunication::ReceiveCheckedList (Context& context)
+// A checked list holds the units no instance uses: the stored unit is linked when it is one
+// of them. An unchecked list holds every unit, all in use: the user picks one to share.
+void PluginCommunication::ChooseFromOffer (Context& context, bool checked)
 {
     auto& data = *context.globalData;
-    if (! context.WaitWhile ([&data] { return ! data.GetDeviceFinderRunning(); }, 5))
-        return;
-
-    context.safeAndLoad->LoadFiles();
-    const auto stored = data.GetDeviceIp();
     const auto offer = tables().GetOffer (context.instanceNumber);
+    const auto stored = data.GetDeviceIp();
     std::string selected;
 
-    if (isOffered (offer, stored))
+    if (checked && isOffered (offer, stored))
     {
         selected = stored;
         SlaveChoice::LinkStored (context, stored);
     }
     else if (offer.sharedIpCount() > 1)
     {
-        if (! SlaveChoice::AskUser (context, offer, false))
+        if (! SlaveChoice::AskUser (context, offer, ! checked))
             return;
         selected = SlaveChoice::TakeAnswer (context);
-        data.SetDeviceFinderDone();   // the chooser's answer links the unit or not
-    }
-    else if (offer.sharedIpCount() == 1)
-    {
-        selected = offer.sharedIps.front();
-        SlaveChoice::LinkOnlyOffered (context, selected);
-    }
-    else
-    {
-        data.SetDeviceFinderDone();
-    }
-
-    SlaveChoice::Report (context, selected);
-}
-
-// Every unit is in use: the stored address is not compared, the user picks one to share.
-void PluginCommunication::ReceiveUncheckedList (Context& context)
-{
-    auto& data = *context.globalData;
-    const auto offer = tables().GetOffer (context.instanceNumber);
-    std::string selected;
-
-    if (offer.sharedIpCount() > 1)
-    {
-        if (! SlaveChoice::AskUser (context, offer, true))
-            return;
-        selected = SlaveChoice::TakeAnswer (context);
-        if (! selected.empty())
-            data.SetDeviceFound();   // whatever the answer, unless nothing at all is left to link
+        // A checked choice is linked by the chooser's answer; a shared unit whatever the
+        // answer, unless no address is left at all.
+        if (! checked && ! selected.empty())
+            data.SetDeviceFound();
         data.SetDeviceFinderDone();
     }
     else if (offer.sharedIpCount() == 1)

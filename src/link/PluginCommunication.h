@@ -87,8 +87,7 @@ private:
     static void delegatorSlaveRegister (std::shared_ptr<Context> context);
     static void delegatorAcceptRegister (std::shared_ptr<Context> context);
     static void delegatorReceiveIP (std::shared_ptr<Context> context);
-    static void ReceiveCheckedList (Context& context);
-    static void ReceiveUncheckedList (Context& context);
+    static void ChooseFromOffer (Context& context, bool checked);
 
     std::shared_ptr<Context> context;
     WorkerThreads workers;
