@@ -124,6 +124,26 @@ TEST_F (PluginCommunicationTest, TheFirstIsMasterANumberIsNeverSharedAndTheLastR
     EXPECT_EQ (PluginCommunication::GetMessage (3), 0);
 }
 
+// Numbers from 99 on do not fit the tables: such an instance takes part in no exchange and
+// writes nothing into them.
+TEST_F (PluginCommunicationTest, WhenEveryNumberIsTakenANewInstanceWorksAlone)
+{
+    for (int number = 1; number <= InstanceTables::highestNumber; ++number)
+        ASSERT_EQ (tables().TakeNumber(), number);
+
+    {
+        const Instance alone;
+        EXPECT_EQ (alone.number(), InstanceTables::noNumber);
+        EXPECT_FALSE (alone.data().GetIsMaster());
+        EXPECT_FALSE (alone.data().GetDeviceFinderRunning()) << "its editor offers the address entry at once";
+        EXPECT_FALSE (alone.communication->SetMessage (PluginCommunication::MsgRegister, 1));
+        PluginHost::pumpMessages (300);
+        EXPECT_EQ (PluginCommunication::GetMessage (1), 0);
+        EXPECT_EQ (PluginCommunication::GetInstanceCount(), InstanceTables::highestNumber);
+    }
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), InstanceTables::highestNumber) << "it freed nobody's number";
+}
+
 TEST_F (PluginCommunicationTest, OnlyEntriesOneToNinetyEightAreRead)
 {
     const Instance master;
