@@ -12,6 +12,7 @@
 //   VellmorinInstancesBench [--idle-seconds N]
 
 #include "PluginHost.h"
+#include "BenchArguments.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/VellmorinProcessor.h"
@@ -22,7 +23,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -106,21 +106,13 @@ double hostedIdleCpu (const juce::File& binary, int idleSeconds)
     PluginHost::pumpMessages (100);
     return figure;
 }
-
-int argument (int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp (argv[i], name) == 0)
-            return std::max (1, std::atoi (argv[i + 1]));
-    return fallback;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     // The plug-in writes settings and logs under HOME; keep them out of the real profile.
     TestEnvironment::redirectHome();
-    const int idleSeconds = argument (argc, argv, "--idle-seconds", 5);
+    const int idleSeconds = positiveArgument (argc, argv, "--idle-seconds", 5);
     int exitCode = 0;
 
     {

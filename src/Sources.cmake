@@ -46,3 +46,12 @@ set(VELLMORIN_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_FLAC=0
    )
+
+# What a target that hosts the built plug-ins (tests, benchmarks) adds: JUCE's VST3 and VST2
+# hosting, nothing else.
+set(VELLMORIN_HOSTING_DEFINITIONS
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+   )
