@@ -8,6 +8,7 @@
 //
 //   VellmorinNetBench [--parses N] [--requests N]
 
+#include "BenchArguments.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
@@ -135,14 +136,6 @@ bool benchKnobRequest (int requests)
     std::printf ("  ratio            median %8.2f      p99 %8.2f\n", c.median / b.median, c.p99 / b.p99);
     return failures == 0;
 }
-
-int argument (int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp (argv[i], name) == 0)
-            return std::max (1, std::atoi (argv[i + 1]));
-    return fallback;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -150,8 +143,8 @@ int main (int argc, char** argv)
     // SetIP writes the "IP" file and failures are logged: keep them out of the real profile.
     TestEnvironment::redirectHome();
 
-    benchStatusParsing (argument (argc, argv, "--parses", 100000));
-    const bool measured = benchKnobRequest (argument (argc, argv, "--requests", 2000));
+    benchStatusParsing (positiveArgument (argc, argv, "--parses", 100000));
+    const bool measured = benchKnobRequest (positiveArgument (argc, argv, "--requests", 2000));
 
     TestEnvironment::home().deleteRecursively();
     return measured ? 0 : 1;

@@ -27,6 +27,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/link/TCPIP.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/UnitQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/Broadcast.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/InstanceTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/PluginCommunication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/MasterDeviceChecker.cpp
@@ -44,4 +45,13 @@ set(VELLMORIN_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_FLAC=0
+   )
+
+# What a target that hosts the built plug-ins (tests, benchmarks) adds: JUCE's VST3 and VST2
+# hosting, nothing else.
+set(VELLMORIN_HOSTING_DEFINITIONS
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
    )

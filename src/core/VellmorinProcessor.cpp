@@ -140,6 +140,10 @@ void VellmorinProcessor::timerCallback()
     if (! fetchRunning && globalData->GetDeviceFound())
         RunDeviceSynchronisation();
 
+    // A slave that took over as master after its first status needs the re-discovery too.
+    if (globalData->GetDeviceFound())
+        CreateCheckerOnce();
+
     if (! sync->statusReceived)
     {
         if (! globalData->GetDeviceFound() && globalData->GetIsMaster() && ! findThreadStarted)

@@ -1,24 +1,110 @@
 #include "MasterDeviceChecker.h"
 
-#include "core/GlobalData.h"
+#include "Broadcast.h"
 
-#include <juce_core/juce_core.h>
+#include "core/GlobalData.h"
+#include "core/Log.h"
+
+namespace
+{
+constexpr const char* logSource = "MasterDeviceChecker";
+constexpr int closeWaitMs = 500;
+constexpr int searchPollMs = 10;
+
+void log (const std::string& productName, const char* message, int line)
+{
+    writeLog (0, message, logSource, line, productName);
+}
+
+bool inUseByAnInstance (const GlobalData& globalData, const std::string& address)
+{
+    for (int i = GlobalData::firstListIndex; i <= GlobalData::lastListIndex; ++i)
+        if (globalData.GetInstanceDeviceIp (i) == address)
+            return true;
+    return false;
+}
+} // namespace
 
 MasterDeviceChecker::MasterDeviceChecker (std::shared_ptr<GlobalData> globalDataToUse, std::shared_ptr<TCPIP> client,
                                           std::shared_ptr<Broadcast> broadcast)
     : globalData (std::move (globalDataToUse)), tcpip (std::move (client)), broadcaster (std::move (broadcast))
 {
+    if (const auto* constants = globalData->GetGlobalSettings())
+        productName = constants->GetProductName();
+    startTimer (checkIntervalMs);
+}
+
+MasterDeviceChecker::~MasterDeviceChecker()
+{
+    stopTimer();
+    if (! workers.waitForAll (juce::Time::getMillisecondCounter() + closeWaitMs))
+        log (productName, "Check Device Thread still running at close", __LINE__);
+}
+
+void MasterDeviceChecker::timerCallback()
+{
+    CheckNow();
 }
 
 void MasterDeviceChecker::CheckNow()
 {
-    // The re-discovery comes with the discovery broadcast; until then there is nothing to check.
-    globalData->SetDeviceCheckDone (true);
+    if (! globalData->GetDeviceCheckDone() || workers.getLiveCount() > 0)
+        return;
+
+    globalData->SetDeviceCheckDone (false);
+    const bool started = workers.start ([data = globalData, broadcast = broadcaster, product = productName]
+                                        { delegatorCheck (data, broadcast, product); });
+    if (! started)
+    {
+        log (productName, "Check Device Thread could not be started", __LINE__);
+        globalData->SetDeviceCheckDone (true);
+    }
 }
 
 void MasterDeviceChecker::WaitUntilCheckDone (int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! globalData->GetDeviceCheckDone() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (10);
+    waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 10,
+               juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMs));
+}
+
+void MasterDeviceChecker::delegatorCheck (std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broadcast> broadcaster,
+                                          const std::string& productName)
+{
+    log (productName, "Check Device Thread started", __LINE__);
+    globalData->SetDeviceCheckDone (false);
+
+    // A running unit search owns the discovery; the check waits for it to end.
+    while (globalData->GetDeviceSearchActive() != 0 && ! globalData->GetPleaseExit())
+        juce::Thread::sleep (searchPollMs);
+
+    if (! globalData->GetPleaseExit())
+    {
+        broadcaster->BroadcastToAllInterfaces();
+        RecordAnswers (*globalData, *broadcaster);
+    }
+
+    globalData->SetDeviceCheckDone (true);
+    log (productName, "Check Device Thread ended", __LINE__);
+}
+
+// With no answer the lists are emptied rather than left holding the last discovery's unit:
+// an address that no longer answers must not be offered to a slave. Entries go first, counts
+// after, so a reader within the count never meets an entry of the previous check.
+void MasterDeviceChecker::RecordAnswers (GlobalData& globalData, const Broadcast& broadcaster)
+{
+    const int answers = broadcaster.GetAnswerCount();
+    int freeCount = 0;
+    for (int j = 1; j <= answers; ++j)
+    {
+        const auto address = broadcaster.GetAnswerIp (j);
+        globalData.SetFoundDeviceIp (j, address);
+        globalData.SetDeviceListIp (j, address);
+        globalData.SetDeviceListName (j, broadcaster.GetAnswerName (j));
+        if (! inUseByAnInstance (globalData, address))
+            globalData.SetFreeDeviceIp (++freeCount, address);
+    }
+
+    globalData.SetDeviceListCount (answers);
+    globalData.SetFoundDeviceCount (answers);
+    globalData.SetFreeDeviceCount (freeCount);
 }

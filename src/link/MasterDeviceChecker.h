@@ -1,25 +1,53 @@
 #pragma once
 
+#include "core/WorkerThreads.h"
+
+#include <juce_events/juce_events.h>
+
 #include <memory>
+#include <string>
 
 class Broadcast;
 class GlobalData;
 class TCPIP;
 
-// The master instance's periodic re-discovery of the units on the network.
-class MasterDeviceChecker
+// The master instance's re-discovery: every ten seconds (and once at once) a worker thread
+// repeats the discovery broadcast and rewrites the master's lists of the units that answer
+// (found, with their names) and of those no instance uses (free), from which the master
+// offers units to the slaves. GlobalData's deviceCheckDone is clear while a check runs. A
+// check never starts its broadcast while a unit search of the instance runs, and never runs
+// twice at once; the worker holds what it uses, so it never meets a freed object.
+class MasterDeviceChecker : private juce::Timer
 {
 public:
+    static constexpr int checkIntervalMs = 10000;
+
+    // Message thread; starts the ten-second timer.
     MasterDeviceChecker (std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
                          std::shared_ptr<Broadcast> broadcaster);
+    // Message thread; waits, bounded, for a running check (the quit flag ends it early).
+    ~MasterDeviceChecker() override;
 
+    // Message thread: starts a check unless one runs.
     void CheckNow();
 
-    // Polls until no re-discovery runs, or until the deadline passes.
+    // Polls until no re-discovery runs, or until the deadline passes. Any thread.
     void WaitUntilCheckDone (int timeoutMs);
 
+    // The lists from the answers of the last discovery: found units, the device list with
+    // names, and the units that no instance has reported as its own. Any thread.
+    static void RecordAnswers (GlobalData& globalData, const Broadcast& broadcaster);
+
 private:
+    void timerCallback() override;
+    static void delegatorCheck (std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broadcast> broadcaster,
+                                const std::string& productName);
+
     std::shared_ptr<GlobalData> globalData;
-    std::shared_ptr<TCPIP> tcpip;
+    std::shared_ptr<TCPIP> tcpip;   // kept beside the others; a check needs no request of its own
     std::shared_ptr<Broadcast> broadcaster;
+    std::string productName;
+    WorkerThreads workers;
+
+    JUCE_DECLARE_NON_COPYABLE (MasterDeviceChecker)
 };

@@ -1,5 +1,7 @@
 #include "HostedPlugins.h"
 
+#include "TestEnvironment.h"
+
 #include <map>
 
 namespace
@@ -68,6 +70,22 @@ juce::String HostedPlugins::scanFailure (PluginHost::Format format)
 std::string HostedPlugins::testName (const testing::TestParamInfo<PluginHost::Format>& info)
 {
     return PluginHost::formatName (info.param).toStdString();
+}
+
+juce::String HostedPlugins::todaysLog()
+{
+    return TestEnvironment::productFolder()
+        .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
+        .loadFileAsString();
+}
+
+int HostedPlugins::linesInTodaysLog (const juce::String& text)
+{
+    const auto log = todaysLog();
+    int count = 0;
+    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
+        ++count;
+    return count;
 }
 
 void PrintTo (PluginHost::Format format, std::ostream* stream)

@@ -20,6 +20,11 @@ namespace HostedPlugins
 
     // Test-name suffix for parameterised suites ("VST3", "VST").
     std::string testName (const testing::TestParamInfo<PluginHost::Format>& info);
+
+    // The day's log that every instance in this process writes to, and how often a text
+    // stands in it.
+    juce::String todaysLog();
+    int linesInTodaysLog (const juce::String& text);
 }
 
 // Lets GoogleTest print the parameter readably in failure messages.

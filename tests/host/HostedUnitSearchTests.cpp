@@ -8,19 +8,14 @@
 #include <gtest/gtest.h>
 
 using Format = PluginHost::Format;
+using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::todaysLog;
 
 namespace
 {
 juce::File masterSettings (const juce::String& name)
 {
     return TestEnvironment::productFolder().getChildFile ("1").getChildFile (name);
-}
-
-juce::String todaysLog()
-{
-    return TestEnvironment::productFolder()
-        .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
-        .loadFileAsString();
 }
 
 class HostedUnitSearchTest : public testing::TestWithParam<Format>
@@ -61,23 +56,27 @@ TEST_P (HostedUnitSearchTest, ANewInstanceFindsTheUnitAndKeepsItForTheNextSessio
     EXPECT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000));
     EXPECT_GE (unit.discoveryRequestsReceived(), 1);
 
-    // The next session finds the unit at its stored address, without a broadcast.
+    // The next session finds the unit at its stored address, without a broadcast: the only
+    // discovery is the master's re-discovery, which starts once the unit is linked.
     instance.reset();
     unit.clearReceived();
+    const auto checksBefore = linesInTodaysLog ("Check Device Thread ended");
     auto next = create();
     ASSERT_NE (next, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! unit.receivedRequests().empty(); }, 10000));
-    PluginHost::pumpMessages (500);
-    EXPECT_EQ (unit.discoveryRequestsReceived(), 0);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 10000));
+    EXPECT_EQ (unit.discoveryRequestsReceived(), linesInTodaysLog ("Check Device Thread ended") - checksBefore);
 }
 
-// Only the master searches; an instance that is not the master starts no search.
+// Only the master searches; an instance that is not the master starts no search. The
+// master's re-discovery, which follows its link, is over before the second instance comes.
 TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
 {
     auto master = create();
     ASSERT_NE (master, nullptr);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return unit.discoveryRequestsReceived() >= 1; }, 10000));
     PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000);
+    ASSERT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("Check Device Thread ended"); }, 10000));
 
     unit.clearReceived();
     auto slave = create();

@@ -197,4 +197,13 @@ inline bool logHas (const std::string& line)
 {
     return CoreTestSupport::logText().find (line) != std::string::npos;
 }
+
+inline int linesInLog (const std::string& text)
+{
+    const auto log = CoreTestSupport::logText();
+    int count = 0;
+    for (auto at = log.find (text); at != std::string::npos; at = log.find (text, at + 1))
+        ++count;
+    return count;
+}
 } // namespace NetTestSupport

@@ -1,0 +1,385 @@
+// Instances of one module coordinating through the mailbox, in this process: numbers and the
+// master, the registration exchange, what a slave does with each kind of offer, and the
+// faults the exchange must not have (a waiting master, two masters, lost messages, threads
+// that outlive their instance). No unit is needed: the master's lists are set by hand.
+#include "NetTestSupport.h"
+#include "host/PluginHost.h"
+#include "link/InstanceTables.h"
+#include "link/PluginCommunication.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace NetTestSupport;
+
+namespace
+{
+const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12", unitD = "192.0.2.13";
+
+InstanceTables& tables()
+{
+    return InstanceTables::forThisModule();
+}
+
+std::string storedAddress (const std::string& folder)
+{
+    return CoreTestSupport::readBytes (TestEnvironment::productFolder().getChildFile (folder).getChildFile ("IP.txt"));
+}
+
+void storeAddress (const std::string& folder, const std::string& address)
+{
+    CoreTestSupport::writeBytes (TestEnvironment::productFolder().getChildFile (folder).getChildFile ("IP.txt"), address);
+}
+
+// One plug-in instance's coordination with its own shared objects.
+struct Instance
+{
+    Instance() : communication (std::make_unique<PluginCommunication> (link.data, link.client, link.files, link.constants)) {}
+
+    GlobalData& data() const { return *link.data; }
+    int number() const { return communication->GetInstanceNumber(); }
+
+    // A master whose search has ended, with these lists.
+    void setMasterLists (const std::vector<std::string>& freeIps, const std::vector<std::string>& foundIps) const
+    {
+        for (size_t i = 0; i < freeIps.size(); ++i)
+            data().SetFreeDeviceIp ((int) i + 1, freeIps[i]);
+        data().SetFreeDeviceCount ((int) freeIps.size());
+        for (size_t i = 0; i < foundIps.size(); ++i)
+            data().SetFoundDeviceIp ((int) i + 1, foundIps[i]);
+        data().SetFoundDeviceCount ((int) foundIps.size());
+        data().SetDeviceFinderRunning (false);
+    }
+
+    Link link;
+    std::unique_ptr<PluginCommunication> communication;
+};
+
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    return PluginHost::pumpUntil (condition, milliseconds);
+}
+
+// Waits without running the message loop, as while a host creates instances in a row.
+bool waitUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+class PluginCommunicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestEnvironment::clearProductFolder();
+        tables().ResetForTests();
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PluginCommunicationTest, TheFirstIsMasterANumberIsNeverSharedAndTheLastResetsTheTables)
+{
+    storeAddress ("2", unitB);
+
+    auto first = std::make_unique<Instance>();
+    EXPECT_EQ (first->number(), 1);
+    EXPECT_TRUE (first->data().GetIsMaster());
+    EXPECT_TRUE (logHas ("35:::Plugin Count ist : 1:::PluginCommunication:::"));
+    EXPECT_TRUE (logHas ("35:::Me is master:::PluginCommunication:::"));
+
+    auto second = std::make_unique<Instance>();
+    auto third = std::make_unique<Instance>();
+    EXPECT_EQ (second->number(), 2);
+    EXPECT_EQ (third->number(), 3);
+    EXPECT_FALSE (second->data().GetIsMaster());
+    EXPECT_EQ (second->data().GetSlaveNumber(), 2);
+    EXPECT_EQ (second->data().GetInstanceIpCount(), 2);
+    EXPECT_EQ (second->data().GetDeviceIp(), unitB) << "the slave loads the address of its own settings folder";
+
+    // A gap is filled: the newcomer never gets a live instance's number (3).
+    second.reset();
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), 2);
+    auto fourth = std::make_unique<Instance>();
+    EXPECT_EQ (fourth->number(), 2);
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), 3);
+
+    ASSERT_TRUE (fourth->communication->SetMessage (77, 3));
+    first.reset();
+    fourth.reset();
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), 1);
+    EXPECT_EQ (PluginCommunication::GetMessage (3), 77) << "the tables stay while an instance lives";
+
+    third.reset();
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), 0);
+    EXPECT_EQ (PluginCommunication::GetMessage (3), 0);
+}
+
+// Numbers from 99 on do not fit the tables: such an instance takes part in no exchange and
+// writes nothing into them.
+TEST_F (PluginCommunicationTest, WhenEveryNumberIsTakenANewInstanceWorksAlone)
+{
+    for (int number = 1; number <= InstanceTables::highestNumber; ++number)
+        ASSERT_EQ (tables().TakeNumber(), number);
+
+    {
+        const Instance alone;
+        EXPECT_EQ (alone.number(), InstanceTables::noNumber);
+        EXPECT_FALSE (alone.data().GetIsMaster());
+        EXPECT_FALSE (alone.data().GetDeviceFinderRunning()) << "its editor offers the address entry at once";
+        EXPECT_FALSE (alone.communication->SetMessage (PluginCommunication::MsgRegister, 1));
+        PluginHost::pumpMessages (300);
+        EXPECT_EQ (PluginCommunication::GetMessage (1), 0);
+        EXPECT_EQ (PluginCommunication::GetInstanceCount(), InstanceTables::highestNumber);
+    }
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), InstanceTables::highestNumber) << "it freed nobody's number";
+}
+
+TEST_F (PluginCommunicationTest, OnlyEntriesOneToNinetyEightAreRead)
+{
+    const Instance master;
+    const Instance slave;
+    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+
+    const struct { int entry, expected; } cases[] = { { -1, -1 }, { 0, -1 }, { 1, PluginCommunication::MsgRegister },
+                                                      { 19, 0 }, { 20, 0 }, { 98, 0 }, { 99, -1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (PluginCommunication::GetMessage (c.entry), c.expected) << "entry " << c.entry;
+    EXPECT_EQ (tables().GetMessage (1).sender, 2);
+}
+
+// Unknown codes are left alone; a message still waiting is never replaced.
+TEST_F (PluginCommunicationTest, AWaitingMessageIsNeitherReplacedNorHandledWhenUnknown)
+{
+    const Instance master;
+    const Instance slave;
+    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+    EXPECT_FALSE (slave.communication->SetMessage (PluginCommunication::MsgRequestIpAgain, 1));
+
+    ASSERT_TRUE (master.communication->SetMessage (77, 2));
+    PluginHost::pumpMessages (600);
+    EXPECT_EQ (PluginCommunication::GetMessage (2), 77);
+}
+
+// The host creates instances in a row on the message thread, so the master's timer cannot
+// answer for a while: the slaves keep waiting instead of making themselves masters.
+TEST_F (PluginCommunicationTest, AMasterThatCannotAnswerYetKeepsItsRole)
+{
+    const Instance master;
+    std::vector<std::unique_ptr<Instance>> slaves;
+    for (int i = 0; i < 3; ++i)
+        slaves.push_back (std::make_unique<Instance>());
+    master.data().SetDeviceFinderRunning (false);
+
+    juce::Thread::sleep (1500);   // longer than a slave's hundred tries
+    for (const auto& slave : slaves)
+        EXPECT_FALSE (slave->data().GetIsMaster()) << "instance " << slave->number();
+
+    EXPECT_TRUE (pumpUntil ([] { return linesInLog (":::Accept Register:::") == 3; }, 5000));
+    for (const auto& slave : slaves)
+        EXPECT_TRUE (pumpUntil ([&] { return ! slave->data().GetDeviceFinderRunning(); }, 5000)) << "instance " << slave->number();
+    EXPECT_EQ (linesInLog ("Me is master"), 1);
+}
+
+// The master's timer returns at once while the slave's entry is busy; the answer follows as
+// soon as the entry is free.
+TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
+{
+    const Instance master;
+    master.setMasterLists ({}, {});
+    ASSERT_TRUE (master.communication->SetMessage (77, 2) == false) << "no live instance 2 yet";
+    const Instance slave;
+    ASSERT_TRUE (master.communication->SetMessage (77, 2));
+    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    PluginHost::pumpMessages (600);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 900.0);
+    EXPECT_EQ (PluginCommunication::GetMessage (1), PluginCommunication::MsgRegister) << "kept for the next tick";
+
+    tables().Clear (2);
+    EXPECT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }));
+    EXPECT_TRUE (logHas ("1:::Accept Register:::PluginCommunication:::"));
+}
+
+TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
+{
+    const Instance master;
+    master.setMasterLists ({ unitA }, { unitA });
+    master.data().SetDeviceCheckDone (false);
+    const Instance slave;
+
+    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }));
+    PluginHost::pumpMessages (600);
+    EXPECT_EQ (PluginCommunication::GetMessage (1), PluginCommunication::MsgRequestIp) << "the request waits";
+    EXPECT_TRUE (slave.data().GetDeviceFinderRunning());
+
+    master.data().SetDeviceCheckDone (true);
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceFound(); }));
+    EXPECT_EQ (slave.data().GetDeviceIp(), unitA);
+}
+
+//==============================================================================
+// What a slave does with each kind of offer. The answer, where there is a question, is what
+// the editor's chooser would leave: the chosen address in deviceIp and the wait cleared.
+TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> freeIps, foundIps;
+        std::string stored;
+        std::optional<std::string> answer;   // the question comes and this is the answer
+        bool occupiedQuestion;
+        std::string linked;                  // the address reported and stored; empty: none
+        bool found;
+    };
+    const Case cases[] = {
+        { "stored unit offered", { unitA, unitB }, { unitA, unitB }, unitB, std::nullopt, false, unitB, true },
+        { "one unit offered, another stored", { unitA }, { unitA, unitB }, unitC, std::nullopt, false, unitA, true },
+        { "several offered, none stored", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, unitB, false, unitB, false },
+        { "every unit in use", {}, { unitA, unitB }, unitA, unitB, true, unitB, true },
+        { "every unit in use, no address chosen", {}, { unitA, unitB }, unitC, "", true, "", false },
+        { "one unit, in use", {}, { unitA }, unitC, std::nullopt, false, unitA, true },
+        { "nothing found", {}, {}, unitC, std::nullopt, false, "", false },
+        { "an empty entry is not offered", {}, { "" }, unitC, std::nullopt, false, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestEnvironment::clearProductFolder();
+        storeAddress ("2", c.stored);
+        const int reportsBefore = linesInLog (":::IP Selected:::");
+
+        auto master = std::make_unique<Instance>();
+        master->setMasterLists (c.freeIps, c.foundIps);
+        auto slave = std::make_unique<Instance>();
+        auto& data = slave->data();
+
+        if (c.answer)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return data.GetWaitingForDeviceChoice(); }));
+            EXPECT_EQ (data.GetShowDevicesOccupiedAlert(), c.occupiedQuestion);
+            EXPECT_EQ (data.GetShowChooseDeviceAlert(), ! c.occupiedQuestion);
+            const auto& offered = c.occupiedQuestion ? c.foundIps : c.freeIps;
+            ASSERT_EQ (data.GetBroadcastCount(), (int) offered.size());
+            for (size_t i = 0; i < offered.size(); ++i)
+                EXPECT_EQ (data.GetBroadcastIp ((int) i + 1), offered[i]);
+            EXPECT_TRUE (data.GetDeviceFinderRunning()) << "the search ends with the answer";
+
+            data.SetDeviceIp (*c.answer);
+            data.SetWaitingForDeviceChoice (false);
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") > reportsBefore; }));
+        EXPECT_FALSE (data.GetDeviceFinderRunning());
+        EXPECT_EQ (data.GetDeviceFound(), c.found);
+        EXPECT_EQ (master->data().GetInstanceDeviceIp (2), c.linked);
+        EXPECT_EQ (storedAddress ("2"), c.linked.empty() ? c.stored : c.linked) << "an empty address is never stored";
+        if (! c.answer)
+        {
+            EXPECT_FALSE (data.GetShowChooseDeviceAlert());
+            EXPECT_FALSE (data.GetShowDevicesOccupiedAlert());
+        }
+
+        slave.reset();
+        master.reset();
+    }
+}
+
+// Both reports count, whatever their order, and a slave that closes frees its unit.
+TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
+{
+    storeAddress ("2", unitB);
+    storeAddress ("3", unitC);
+    const Instance master;
+    master.setMasterLists ({ unitB, unitC }, { unitA, unitB, unitC });
+    auto second = std::make_unique<Instance>();
+    const Instance third;
+
+    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; }));
+    EXPECT_EQ (master.data().GetInstanceIpCount(), 3);
+
+    second.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2).empty(); }, 1000));
+    EXPECT_EQ (master.data().GetInstanceDeviceIp (3), unitC);
+}
+
+TEST_F (PluginCommunicationTest, EverySlaveMirrorsTheMastersDeviceListWithinTwoTicks)
+{
+    const Instance master;
+    const Instance slave;
+    master.data().SetDeviceListIp (1, unitA);
+    master.data().SetDeviceListIp (2, unitB);
+    master.data().SetDeviceListCount (2);
+
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 2; }, 2 * PluginCommunication::timerPeriodMs + 50));
+    EXPECT_EQ (slave.data().GetDeviceListIp (1), unitA);
+    EXPECT_EQ (slave.data().GetDeviceListIp (2), unitB);
+
+    master.data().SetDeviceListCount (1);
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 1; }, 2 * PluginCommunication::timerPeriodMs + 50));
+}
+
+//==============================================================================
+// The master goes first: a slave takes its number, and a newcomer registers with it.
+TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNewcomers)
+{
+    auto master = std::make_unique<Instance>();
+    master->setMasterLists ({}, {});
+    const Instance slave;
+    ASSERT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }));
+    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == 0; }));
+
+    master.reset();
+    EXPECT_EQ (PluginCommunication::GetInstanceCount(), 1);
+    ASSERT_TRUE (pumpUntil ([&] { return slave.data().GetIsMaster(); }, 2 * PluginCommunication::timerPeriodMs + 50));
+    EXPECT_EQ (slave.number(), 1);
+    EXPECT_EQ (linesInLog ("Me is master"), 2);
+
+    const Instance newcomer;
+    EXPECT_EQ (newcomer.number(), 2);
+    EXPECT_FALSE (newcomer.data().GetIsMaster());
+    EXPECT_TRUE (pumpUntil ([&] { return ! newcomer.data().GetDeviceFinderRunning(); }));
+    EXPECT_EQ (linesInLog ("Me is master"), 2);
+}
+
+// A slave waiting for the master's entry, or for the user's answer, ends with its instance.
+TEST_F (PluginCommunicationTest, AWaitingSlaveStopsWhenItsInstanceCloses)
+{
+    for (const bool waitsForTheUser : { false, true })
+    {
+        SCOPED_TRACE (waitsForTheUser ? "waiting for the user's answer" : "waiting for the master's entry");
+        TestEnvironment::clearProductFolder();
+        const int unfinishedBefore = linesInLog ("still running at close");
+
+        auto master = std::make_unique<Instance>();
+        master->setMasterLists ({ unitA, unitB }, { unitA, unitB });
+        auto slave = std::make_unique<Instance>();
+        auto other = std::make_unique<Instance>();   // waits behind the first one's message
+
+        if (waitsForTheUser)
+            ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }));
+        else
+            ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        (waitsForTheUser ? slave : other).reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+        EXPECT_EQ (linesInLog ("still running at close"), unfinishedBefore);
+
+        other.reset();
+        slave.reset();
+        master.reset();
+    }
+}
