@@ -5,4 +5,5 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TcpipTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BroadcastTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceFinderTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
 )
