@@ -308,6 +308,38 @@ TEST_F (ProcessorSyncTest, TheRecallWaitsForTheUnitsFirstCompleteStatus)
     EXPECT_TRUE (data().GetDeviceFound()) << "the unit answered TCP all along";
 }
 
+// A unit chosen in the menu is recalled like a newly linked one, while the unit linked before
+// still sends its status to the same port; neither unit is sent anything.
+TEST_F (ProcessorSyncTest, AUnitChosenInTheMenuIsRecalled)
+{
+    ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_INPUT, { 300, 1023, 0 } } }));
+    auto identity = SimulatedUnit::Identity::at ("192.0.2.11", "VELMOR 02");
+    identity.serial = "VM00000002";
+    SimulatedUnit chosen (identity);
+    chosen.setControl (KNOB_ADDR_INPUT, { 800, 1023, 0 });
+    chosen.setControl (KNOB_ADDR_MODE, { 16, 23, 0 });
+    chosen.setStatusInterval (statusIntervalMs);
+    chosen.setAnswersDiscovery (false);   // the search links the first unit
+    ASSERT_TRUE (chosen.start()) << chosen.lastError();
+    ASSERT_NO_FATAL_FAILURE (linkAndRecall());
+    ASSERT_NEAR (knob (KnobInputL).getValue(), 0.29, 1e-6);
+    data().CheckSendDBackIdRequest();
+
+    data().SetDeviceIp (identity.address);
+    data().SetDeviceSelected (true);
+
+    ASSERT_TRUE (PluginHost::pumpUntil ([this] { return data().GetSendDBackIdRequest(); }, waitMs));
+    EXPECT_NEAR (knob (KnobInputL).getValue(), 0.78, 1e-6);
+    EXPECT_EQ (knob (KnobMode).getValue(), 4.0);
+    EXPECT_TRUE (data().GetDualMono());
+    EXPECT_EQ (data().GetSerial(), identity.serial);
+
+    PluginHost::pumpMessages (settleMs);
+    EXPECT_TRUE (knobRequests().empty()) << knobRequests().front();
+    for (const auto& request : chosen.receivedRequests())
+        EXPECT_NE (request.path.rfind ("/knob?", 0), 0u) << request.path;
+}
+
 //==============================================================================
 // Change sender.
 
@@ -391,6 +423,26 @@ TEST_F (ProcessorSyncTest, InDualMonoTheModeGoesOutAsTheProgramPlusTwelve)
     EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?10/15" });
     EXPECT_EQ (unit.control (KNOB_ADDR_MODE).value, 15);
     EXPECT_TRUE (data().GetDualMono());
+}
+
+// A preset goes out as ordinary changes; its "DualMono" of 0 takes the unit out of dual mono.
+TEST_F (ProcessorSyncTest, ALoadedPresetGoesOutAsChangesAndLeavesDualMono)
+{
+    ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_MODE, { 13, 23, 0 } } }));
+    ASSERT_NO_FATAL_FAILURE (linkAndRecall());
+    ASSERT_TRUE (data().GetDualMono());
+
+    data().SetZeroPreset (false);   // the preset names two controls only
+    const auto preset = TestEnvironment::home().getChildFile ("stereo.fxb");
+    CoreTestSupport::writeBytes (preset, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                         + ProcessorFixture::root ("<Knob0>0.5</Knob0><Knob2>5</Knob2><DualMono>0</DualMono>"));
+    data().SetPresetToLoad (preset.getFullPathName());
+
+    ASSERT_TRUE (waitForKnobRequests (1));
+    PluginHost::pumpMessages (settleMs);
+    EXPECT_EQ (knobRequests(), std::vector<std::string> { "/knob?2/511.5/10/5" });
+    EXPECT_FALSE (data().GetDualMono());
+    EXPECT_EQ (unit.control (KNOB_ADDR_MODE).value, 5);
 }
 
 // Changes of every kind made while the spacing holds requests back are taken by those runs
