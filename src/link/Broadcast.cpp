@@ -133,18 +133,24 @@ std::string Broadcast::ReceiveStatus()
     if (! socket.isOpen() || ! socket.bindToPort (port))
         return {};
 
-    if (socket.waitReadable (statusWaitMs, {}) != PlatformNetwork::Wait::ready)
-        return {};
-
     // Per call, not a member: the message thread and the status-fetch thread may overlap.
     char buffer[UnitProtocol::longestStatusDatagram + 1];
     std::uint32_t sender = 0;
-    const int received = socket.receiveFrom (buffer, (int) sizeof (buffer), sender);
-    if (received <= 0 || received > UnitProtocol::longestStatusDatagram)
-        return {};
+    int received = 0;
 
-    if (PlatformNetwork::formatIPv4 (sender) != trimmed (globalData->GetDeviceIp()))
-        return {};
+    // Other units may send to the same port (one linked before, or another instance's): their
+    // datagrams are passed over within the wait, or they could keep the linked unit's out.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) statusWaitMs;
+    do
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline || socket.waitReadable ((int) (deadline - now), {}) != PlatformNetwork::Wait::ready)
+            return {};
+
+        received = socket.receiveFrom (buffer, (int) sizeof (buffer), sender);
+        if (received <= 0 || received > UnitProtocol::longestStatusDatagram)
+            return {};
+    } while (PlatformNetwork::formatIPv4 (sender) != trimmed (globalData->GetDeviceIp()));
 
     std::string text (buffer, (size_t) received);
     if (const auto zero = text.find ('\0'); zero != std::string::npos)

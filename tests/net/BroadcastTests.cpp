@@ -247,6 +247,22 @@ TEST (BroadcastStatus, OnlyTheLinkedUnitsDatagramsWithinTheLimit)
     EXPECT_EQ (receive (addressOf (0)), "");
 }
 
+// A unit that sends far more often than the linked one must not keep its datagrams out.
+TEST (BroadcastStatus, AnotherUnitsDatagramsOnTheSamePortArePassedOver)
+{
+    const auto units = startUnits (2);
+    units[0]->setStatusTarget (plugInAddress);
+    units[0]->setStatusInterval (1);
+    units[1]->setStatusTarget (plugInAddress);
+    units[1]->setStatusInterval (10);
+    Instance instance;
+    instance.data->SetStatusPort (statusPort);
+    instance.data->SetDeviceIp (addressOf (1));
+
+    for (int fetch = 0; fetch < 10; ++fetch)
+        EXPECT_EQ (instance.broadcast.ReceiveStatus(), units[1]->statusText()) << "fetch " << fetch;
+}
+
 TEST (BroadcastStatus, DatagramSizesAtTheLimit)
 {
     RawUdp unit ("192.0.2.12", 4029);

@@ -7,4 +7,5 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DeviceFinderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginCommunicationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MasterDeviceCheckerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
 )
