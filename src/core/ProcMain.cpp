@@ -363,8 +363,10 @@ void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
 
     globalData->SetManualOverwrite (index, false);
 
-    // Index 8's slot carries the left meter and 16's is no host value: neither moves a knob.
-    const bool takesHostValue = index != KnobMeterL && index != KnobAutoGain;
+    // Index 8's slot carries the left meter, and 2's and 16's are no host values (the host
+    // cannot set the Mode; 2's slot only shows the editor a recalled program, which a session
+    // restored since then must not undo): none of them moves a knob.
+    const bool takesHostValue = index != KnobMeterL && index != KnobMode && index != KnobAutoGain;
     if (! sync->editorOpen && takesHostValue && globalData->CheckKnobChanged (index))
         sync->knobValue[(size_t) index] = SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
 
