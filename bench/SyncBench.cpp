@@ -11,6 +11,7 @@
 //
 //   VellmorinSyncBench [--changes N] [--automation-seconds S] [--cpu-seconds S]
 
+#include "BenchFigures.h"
 #include "HostedState.h"
 #include "PluginHost.h"
 #include "TestEnvironment.h"
@@ -25,6 +26,8 @@
 
 namespace
 {
+using namespace BenchFigures;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr double latencyTargetMs = 150.0;
@@ -46,17 +49,6 @@ double processCpuMilliseconds()
     timespec now {};
     clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
-
-const char* verdict (bool met)
-{
-    return met ? "met" : "MISSED";
-}
-
-int intArgument (const juce::StringArray& args, const juce::String& name, int fallback)
-{
-    const auto index = args.indexOf (name);
-    return index >= 0 && index + 1 < args.size() ? juce::jmax (1, args[index + 1].getIntValue()) : fallback;
 }
 
 std::vector<SimulatedUnit::Request> knobRequests (const SimulatedUnit& unit)
@@ -131,24 +123,6 @@ bool waitForRecall (juce::AudioPluginInstance& instance, const SimulatedUnit& un
                                   15000);
 }
 
-//==============================================================================
-struct Percentiles
-{
-    double median = 0, p99 = 0, max = 0;
-
-    static Percentiles of (std::vector<double> values)
-    {
-        Percentiles p;
-        if (values.empty())
-            return p;
-        std::sort (values.begin(), values.end());
-        p.median = values[values.size() / 2];
-        p.p99 = values[std::min (values.size() - 1, (size_t) ((double) values.size() * 0.99))];
-        p.max = values.back();
-        return p;
-    }
-};
-
 // Each change waits until the previous request is past the spacing, at a random phase of
 // the plug-in's timer, so every change is a request of its own.
 bool reportLatency (juce::AudioPluginInstance& instance, SimulatedUnit& unit, int changes)
@@ -174,7 +148,7 @@ bool reportLatency (juce::AudioPluginInstance& instance, SimulatedUnit& unit, in
         PluginHost::pumpMessages (requestSpacingMs + 10 + random.nextInt (40));
     }
 
-    const auto p = Percentiles::of (latencies);
+    const auto p = Summary::of (latencies);
     std::printf ("\nlatency from a host parameter change to the request at the unit, %d changes, one request each\n", changes);
     std::printf ("median %8.1f ms   p99 %8.1f ms   max %8.1f ms   target p99 <= %.0f ms   %s\n", p.median, p.p99, p.max,
                  latencyTargetMs, verdict (lost == 0 && p.p99 <= latencyTargetMs));
@@ -240,12 +214,9 @@ int main (int argc, char** argv)
     // The plug-in writes settings and logs under HOME; keep them out of the real profile.
     TestEnvironment::redirectHome();
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-    const auto changes = intArgument (args, "--changes", 500);
-    const auto automationSeconds = intArgument (args, "--automation-seconds", 5);
-    const auto cpuSeconds = intArgument (args, "--cpu-seconds", 5);
+    const auto changes = intArgument (argc, argv, "--changes", 500);
+    const auto automationSeconds = intArgument (argc, argv, "--automation-seconds", 5);
+    const auto cpuSeconds = intArgument (argc, argv, "--cpu-seconds", 5);
 
     int exitCode = 1;
     {
