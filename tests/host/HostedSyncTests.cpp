@@ -444,6 +444,21 @@ TEST_P (HostedSyncTest, ALostUnitEndsTheSynchronisation)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, 5000.0);
 }
 
+// Status datagrams that stay away alone do not end the link: the probe still reaches the unit.
+TEST_P (HostedSyncTest, AUnitThatSendsNoStatusButAnswersStaysLinked)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+
+    unit.setStatusInterval (0);
+    PluginHost::pumpMessages (3000);   // several times the empty fetches before a probe
+
+    unit.clearReceived();
+    automate (*instance, 0, 0.25f);
+    ASSERT_TRUE (waitForKnobRequests (1));
+    EXPECT_EQ (knobPaths(), std::vector<std::string> { "/knob?2/255.75" });
+}
+
 // Automation faster than the request spacing: changes are merged, never more than about ten
 // requests a second, and the unit ends at the last value.
 TEST_P (HostedSyncTest, FastAutomationEndsAtTheLastValue)
