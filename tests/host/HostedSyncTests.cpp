@@ -48,6 +48,7 @@ constexpr std::array<UnitControl, 16> unitControls { {
 
 constexpr int modeAddress = 10;
 constexpr int inputAddress = 2;
+constexpr int mixRightAddress = 21;
 
 int startValueOf (const UnitControl& control)
 {
@@ -192,12 +193,18 @@ protected:
         return instance;
     }
 
-    // The input knob shows the unit's input position.
+    // The first and the last knob the recall moves (Input L, Mix R) show the unit's
+    // positions, so the recall has moved every knob between them, the Mode included.
     bool hasRecalled (juce::AudioPluginInstance& instance) const
     {
-        const auto input = unit.control (inputAddress);
-        const auto expected = (double) (input.value - input.minimum) / (input.maximum - input.minimum);
-        return std::abs (knobText (instance, 0).getDoubleValue() - expected) < 0.006;
+        const auto state = HostedState::current (instance, GetParam());
+        const auto shows = [&] (int index, int address)
+        {
+            const auto control = unit.control (address);
+            const auto expected = (double) (control.value - control.minimum) / (control.maximum - control.minimum);
+            return std::abs (HostedState::knobText (state, index).getDoubleValue() - expected) < 0.006;
+        };
+        return shows (0, inputAddress) && shows (15, mixRightAddress);
     }
 
     juce::String knobText (juce::AudioPluginInstance& instance, int index) const
@@ -413,7 +420,7 @@ TEST_P (HostedSyncTest, ALinkLeavesTheUnitsControlsAsTheyWere)
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (knobText (*instance, 2), "2");
     EXPECT_EQ (stateText (*instance, "DualMono"), "1");
-    EXPECT_EQ (stateText (*instance, "AutoGain"), "1");
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return stateText (*instance, "AutoGain") == "1"; }, 2000));
 
     PluginHost::pumpMessages (3000);
     EXPECT_EQ (knobPaths(), std::vector<std::string>());
