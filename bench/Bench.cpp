@@ -6,6 +6,7 @@
 //
 //   VellmorinBench [--iterations N] [--pump-ms M] [--state-calls N]
 
+#include "BenchFigures.h"
 #include "PluginHost.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
@@ -14,12 +15,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+using namespace BenchFigures;
+
 constexpr double openRatioTarget = 1.5;
 constexpr double closeTargetMilliseconds = 50.0;
 
@@ -29,37 +31,12 @@ struct Options
     int pumpMilliseconds = 100;   // long enough for a few ticks of the plug-in's 40 ms timer
 };
 
-struct Statistics
-{
-    double mean = 0, median = 0, max = 0;
-
-    static Statistics of (std::vector<double> values)
-    {
-        Statistics s;
-
-        if (values.empty())
-            return s;
-
-        std::sort (values.begin(), values.end());
-        s.mean = std::accumulate (values.begin(), values.end(), 0.0) / (double) values.size();
-        s.median = values[values.size() / 2];
-        s.max = values.back();
-        return s;
-    }
-};
-
 struct Figures
 {
     juce::String name;
     std::vector<double> open, close;
     bool complete = false;
 };
-
-int intArgument (const juce::StringArray& args, const juce::String& name, int fallback)
-{
-    const auto index = args.indexOf (name);
-    return index >= 0 && index + 1 < args.size() ? juce::jmax (1, args[index + 1].getIntValue()) : fallback;
-}
 
 // The description is found once; every round then creates an instance, lets the message
 // loop run while it is open, and deletes it. Only the creation and the deletion are timed.
@@ -105,16 +82,11 @@ Figures measure (const juce::String& name, const juce::File& binary, const Optio
 
 void printRow (const Figures& figures)
 {
-    const auto open = Statistics::of (figures.open);
-    const auto close = Statistics::of (figures.close);
+    const auto open = Summary::of (figures.open);
+    const auto close = Summary::of (figures.close);
 
     std::printf ("%-20s %9.2f %9.2f %9.2f %9.2f   %9.2f %9.2f %9.2f\n", figures.name.toRawUTF8(),
                  figures.open.front(), open.mean, open.median, open.max, close.mean, close.median, close.max);
-}
-
-const char* verdict (bool met)
-{
-    return met ? "met" : "MISSED";
 }
 
 //==============================================================================
@@ -258,14 +230,10 @@ int main (int argc, char** argv)
     // The plug-in writes settings and logs under HOME; keep them out of the real profile.
     TestEnvironment::redirectHome();
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
     Options options;
-    options.iterations = intArgument (args, "--iterations", options.iterations);
-    options.pumpMilliseconds = intArgument (args, "--pump-ms", options.pumpMilliseconds);
-    const auto stateCalls = intArgument (args, "--state-calls", 10000);
+    options.iterations = intArgument (argc, argv, "--iterations", options.iterations);
+    options.pumpMilliseconds = intArgument (argc, argv, "--pump-ms", options.pumpMilliseconds);
+    const auto stateCalls = intArgument (argc, argv, "--state-calls", 10000);
 
     int exitCode = 0;
 
@@ -290,10 +258,10 @@ int main (int argc, char** argv)
             printRow (reference);
             printRow (vellmorin);
 
-            const auto referenceOpen = Statistics::of (reference.open);
-            const auto vellmorinOpen = Statistics::of (vellmorin.open);
-            const auto referenceClose = Statistics::of (reference.close);
-            const auto vellmorinClose = Statistics::of (vellmorin.close);
+            const auto referenceOpen = Summary::of (reference.open);
+            const auto vellmorinOpen = Summary::of (vellmorin.open);
+            const auto referenceClose = Summary::of (reference.close);
+            const auto vellmorinClose = Summary::of (vellmorin.close);
 
             const auto openRatio = vellmorinOpen.mean / juce::jmax (1.0e-6, referenceOpen.mean);
             const auto openMedianRatio = vellmorinOpen.median / juce::jmax (1.0e-6, referenceOpen.median);

@@ -12,7 +12,7 @@
 //   VellmorinInstancesBench [--idle-seconds N]
 
 #include "PluginHost.h"
-#include "BenchArguments.h"
+#include "BenchFigures.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/VellmorinProcessor.h"
@@ -112,7 +112,7 @@ int main (int argc, char** argv)
 {
     // The plug-in writes settings and logs under HOME; keep them out of the real profile.
     TestEnvironment::redirectHome();
-    const int idleSeconds = positiveArgument (argc, argv, "--idle-seconds", 5);
+    const int idleSeconds = BenchFigures::intArgument (argc, argv, "--idle-seconds", 5);
     int exitCode = 0;
 
     {

@@ -8,7 +8,7 @@
 //
 //   VellmorinNetBench [--parses N] [--requests N]
 
-#include "BenchArguments.h"
+#include "BenchFigures.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
@@ -31,6 +31,8 @@
 
 namespace
 {
+using namespace BenchFigures;
+
 using Clock = std::chrono::steady_clock;
 const std::string unitAddress = "192.0.2.10";
 const std::string knobPath = UnitProtocol::BuildKnobRequest ({ { UnitProtocol::KNOB_ADDR_INPUT, 511.5f },
@@ -40,22 +42,6 @@ double microsecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
 }
-
-struct Percentiles
-{
-    double median = 0, p99 = 0;
-
-    static Percentiles of (std::vector<double> values)
-    {
-        Percentiles p;
-        if (values.empty())
-            return p;
-        std::sort (values.begin(), values.end());
-        p.median = values[values.size() / 2];
-        p.p99 = values[std::min (values.size() - 1, (size_t) ((double) values.size() * 0.99))];
-        return p;
-    }
-};
 
 void benchStatusParsing (int parses)
 {
@@ -129,13 +115,14 @@ bool benchKnobRequest (int requests)
         unit.clearReceived();
     }
 
-    const auto c = Percentiles::of (viaClient), b = Percentiles::of (bare);
+    const auto c = Summary::of (viaClient), b = Summary::of (bare);
     std::printf ("\"%s\" to the simulated unit, %d requests each (%d failed):\n", knobPath.c_str(), requests, failures);
     std::printf ("  TCPIP::GetSite   median %8.1f us   p99 %8.1f us\n", c.median, c.p99);
     std::printf ("  bare socket      median %8.1f us   p99 %8.1f us\n", b.median, b.p99);
     std::printf ("  ratio            median %8.2f      p99 %8.2f\n", c.median / b.median, c.p99 / b.p99);
     return failures == 0;
 }
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -143,8 +130,8 @@ int main (int argc, char** argv)
     // SetIP writes the "IP" file and failures are logged: keep them out of the real profile.
     TestEnvironment::redirectHome();
 
-    benchStatusParsing (positiveArgument (argc, argv, "--parses", 100000));
-    const bool measured = benchKnobRequest (positiveArgument (argc, argv, "--requests", 2000));
+    benchStatusParsing (intArgument (argc, argv, "--parses", 100000));
+    const bool measured = benchKnobRequest (intArgument (argc, argv, "--requests", 2000));
 
     TestEnvironment::home().deleteRecursively();
     return measured ? 0 : 1;

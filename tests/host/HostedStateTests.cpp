@@ -2,14 +2,8 @@
 // and the parameters it reads back.
 
 #include "HostedPlugins.h"
+#include "HostedState.h"
 #include "TestEnvironment.h"
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-namespace Vst2
-{
-#include <pluginterfaces/vst2.x/aeffectx.h>
-}
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <gtest/gtest.h>
 
@@ -21,14 +15,7 @@ namespace
 {
 constexpr int knobCount = 20;
 
-juce::MemoryBlock stateChunk (const juce::String& children)
-{
-    const auto root = juce::parseXML ("<Root>" + children + "</Root>");
-    juce::MemoryBlock chunk;
-    if (root != nullptr)
-        juce::AudioProcessor::copyXmlToBinary (*root, chunk);
-    return chunk;
-}
+using HostedState::knobText;
 
 // Values on the knobs' grid (steps of 0.01, the Mode knob in whole programs).
 juce::MemoryBlock stateWithDistinctValues()
@@ -39,7 +26,7 @@ juce::MemoryBlock stateWithDistinctValues()
         const auto value = (i == 2 || i == 19) ? juce::String (i % 12) : juce::String (0.05 * (i + 1), 2);
         children << "<Knob" << i << ">" << value << "</Knob" << i << ">";
     }
-    return stateChunk (children + "<AutoGain>1</AutoGain><DualMono>0</DualMono>");
+    return HostedState::chunkWith (children + "<AutoGain>1</AutoGain><DualMono>0</DualMono>");
 }
 
 juce::MemoryBlock stateWithAllKnobsAt (const juce::String& value)
@@ -47,63 +34,7 @@ juce::MemoryBlock stateWithAllKnobsAt (const juce::String& value)
     juce::String children;
     for (int i = 0; i < knobCount; ++i)
         children << "<Knob" << i << ">" << value << "</Knob" << i << ">";
-    return stateChunk (children);
-}
-
-// JUCE's hosting wraps a plug-in's chunk in a format of its own (an XML element with the
-// VST3 component state in base64; an fxb bank for VST2). These reach the plug-in's own chunk
-// the way a host's session does: the VST3 component state, the VST2 bank chunk.
-Vst2::AEffect* vst2Effect (juce::AudioPluginInstance& instance)
-{
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    return static_cast<Vst2::AEffect*> (instance.getPlatformSpecificData());
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-}
-
-juce::MemoryBlock currentState (juce::AudioPluginInstance& instance, Format format)
-{
-    if (format == Format::vst2)
-    {
-        auto* effect = vst2Effect (instance);
-        void* data = nullptr;
-        const auto size = effect->dispatcher (effect, Vst2::effGetChunk, 0, 0, &data, 0.0f);
-        return data != nullptr && size > 0 ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
-    }
-
-    juce::MemoryBlock hostChunk;
-    instance.getStateInformation (hostChunk);
-    juce::MemoryBlock componentState;
-    if (const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize()))
-        if (auto* component = wrapper->getChildByName ("IComponent"))
-            componentState.fromBase64Encoding (component->getAllSubText());
-    return componentState;
-}
-
-void restoreState (juce::AudioPluginInstance& instance, Format format, const juce::MemoryBlock& chunk)
-{
-    if (format == Format::vst2)
-    {
-        auto* effect = vst2Effect (instance);
-        effect->dispatcher (effect, Vst2::effSetChunk, 0, (Vst2::VstIntPtr) chunk.getSize(),
-                            const_cast<void*> (chunk.getData()), 0.0f);
-        return;
-    }
-
-    juce::XmlElement wrapper ("VST3PluginState");
-    wrapper.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-    juce::MemoryBlock hostChunk;
-    juce::AudioProcessor::copyXmlToBinary (wrapper, hostChunk);
-    instance.setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
-}
-
-juce::String knobText (const juce::MemoryBlock& chunk, int index)
-{
-    const auto root = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    if (root == nullptr)
-        return "<no state>";
-    if (auto* knob = root->getChildByName ("Knob" + juce::String (index)))
-        return knob->getAllSubText();
-    return "<missing>";
+    return HostedState::chunkWith (children);
 }
 
 // The settings a new instance reads, whatever its number: a wrapper may delete the previous
@@ -144,8 +75,8 @@ TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
     auto first = create();
     ASSERT_NE (first, nullptr);
     const auto original = stateWithDistinctValues();
-    restoreState (*first, GetParam(), original);
-    const auto taken = currentState (*first, GetParam());
+    HostedState::restore (*first, GetParam(), original);
+    const auto taken = HostedState::current (*first, GetParam());
 
     for (int i = 0; i < knobCount; ++i)
         EXPECT_NEAR (knobText (taken, i).getDoubleValue(), knobText (original, i).getDoubleValue(), 1.0e-6)
@@ -154,10 +85,10 @@ TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
     first.reset();
     auto second = create();
     ASSERT_NE (second, nullptr);
-    restoreState (*second, GetParam(), taken);
+    HostedState::restore (*second, GetParam(), taken);
     PluginHost::pumpMessages (100);
 
-    EXPECT_EQ (currentState (*second, GetParam()), taken);
+    EXPECT_EQ (HostedState::current (*second, GetParam()), taken);
 }
 
 TEST_P (HostedStateTest, ParametersShowTheRestoredValuesAndTheControlNumbers)
@@ -165,7 +96,7 @@ TEST_P (HostedStateTest, ParametersShowTheRestoredValuesAndTheControlNumbers)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     const auto state = stateWithDistinctValues();
-    restoreState (*instance, GetParam(), state);
+    HostedState::restore (*instance, GetParam(), state);
     PluginHost::pumpMessages (100);
 
     const auto& parameters = instance->getParameters();
@@ -195,12 +126,12 @@ TEST_P (HostedStateTest, TheZeroPresetSettingDecidesAboutAnAllZeroState)
         auto instance = create();
         ASSERT_NE (instance, nullptr);
         const auto before = stateWithAllKnobsAt ("0.5");
-        restoreState (*instance, GetParam(), before);
+        HostedState::restore (*instance, GetParam(), before);
 
         const auto zeros = stateWithAllKnobsAt ("0");
-        restoreState (*instance, GetParam(), zeros);
+        HostedState::restore (*instance, GetParam(), zeros);
 
-        EXPECT_EQ (knobText (currentState (*instance, GetParam()), 4), zeroPreset ? "0.5" : "0");
+        EXPECT_EQ (knobText (HostedState::current (*instance, GetParam()), 4), zeroPreset ? "0.5" : "0");
     }
 }
 
@@ -209,8 +140,8 @@ TEST_P (HostedStateTest, ChunksThatAreNoStateChangeNothing)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     const auto state = stateWithDistinctValues();
-    restoreState (*instance, GetParam(), state);
-    const auto expected = currentState (*instance, GetParam());
+    HostedState::restore (*instance, GetParam(), state);
+    const auto expected = HostedState::current (*instance, GetParam());
 
     juce::MemoryBlock garbage (10 * 1024 * 1024);
     juce::Random random (7);
@@ -221,10 +152,10 @@ TEST_P (HostedStateTest, ChunksThatAreNoStateChangeNothing)
 
     const std::array<const juce::MemoryBlock*, 3> chunks { &garbage, &truncated, &notXml };
     for (const auto* chunk : chunks)
-        restoreState (*instance, GetParam(), *chunk);
-    restoreState (*instance, GetParam(), {});
+        HostedState::restore (*instance, GetParam(), *chunk);
+    HostedState::restore (*instance, GetParam(), {});
 
-    EXPECT_EQ (currentState (*instance, GetParam()), expected);
+    EXPECT_EQ (HostedState::current (*instance, GetParam()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedStateTest, testing::Values (Format::vst3, Format::vst2),

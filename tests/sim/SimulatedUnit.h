@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ public:
     {
         std::string raw;    // request line and headers, exactly as received
         std::string path;   // e.g. "/knob?10/3"
+        std::chrono::steady_clock::time_point received {};   // when its head was complete
     };
 
     explicit SimulatedUnit (Identity identity);

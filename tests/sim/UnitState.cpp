@@ -213,10 +213,11 @@ void UnitState::applyKnobQuery (const std::string& query)
 
 std::string UnitState::handleRequest (const std::string& raw, const std::string& clientAddress)
 {
+    const auto receivedAt = std::chrono::steady_clock::now();
     const auto path = UnitPages::requestPath (raw).value_or ("");
 
     std::lock_guard<std::mutex> guard (lock);
-    requests.push_back ({ raw, path });
+    requests.push_back ({ raw, path, receivedAt });
     lastClient = clientAddress;
 
     const auto json = "application/json";

@@ -1,0 +1,509 @@
+// The synchronisation with the linked unit through the built binaries: the host's automation
+// reaches the unit in the unit's own scale, controls moved on the unit reach the host, a
+// restored session goes to the unit as a whole, and neither a link nor a lost unit changes
+// anything on the other side.
+
+#include "HostedPlugins.h"
+#include "HostedState.h"
+#include "TestEnvironment.h"
+#include "sim/SimTestClient.h"
+#include "sim/SimulatedUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <optional>
+
+using Format = PluginHost::Format;
+
+namespace
+{
+// The unit's controls by address, with ranges of their own, some not starting at zero, so
+// that a wrong address, range or minimum shows in the value the unit receives. Each starts
+// at 40 % of its range, which no automated value below equals.
+struct UnitControl
+{
+    int address, minimum, maximum;
+};
+
+constexpr std::array<UnitControl, 16> unitControls { {
+    { 0, 0, 255 },      // attack
+    { 1, 0, 511 },      // release
+    { 2, 0, 1023 },     // input
+    { 3, 100, 355 },    // output
+    { 5, 0, 255 },      // auto gain
+    { 8, 0, 4095 },     // threshold
+    { 11, 20, 275 },    // sidechain
+    { 12, 0, 100 },     // mix
+    { 14, 0, 1 },       // bypass
+    { 15, 0, 255 },     // attack, right
+    { 16, 0, 511 },     // release, right
+    { 17, 0, 1023 },    // input, right
+    { 18, 100, 355 },   // output, right
+    { 19, 0, 4095 },    // threshold, right
+    { 20, 20, 275 },    // sidechain, right
+    { 21, 0, 100 },     // mix, right
+} };
+
+constexpr int modeAddress = 10;
+constexpr int inputAddress = 2;
+constexpr int mixRightAddress = 21;
+
+int startValueOf (const UnitControl& control)
+{
+    return control.minimum + (control.maximum - control.minimum) * 2 / 5;
+}
+
+// A host value and what the unit must receive for it: the value's text when it is the only
+// one (or the first) in a request, and the whole number the unit keeps.
+struct Automation
+{
+    int parameter;
+    float value;
+    int address;               // -1: the parameter does not reach the unit
+    const char* firstText;
+    int unitValue;
+};
+
+// Values on the knobs' grid of 0.01. The top of a range must reach the unit's maximum, and
+// values that are whole in the unit's scale must not lose a step to float rounding. None is
+// 0: the recall does not tell the host, so JUCE's VST3 wrapper still holds 0 for every
+// parameter and drops a host value of 0 as no change.
+constexpr std::array<Automation, 16> automations { {
+    { 0, 0.25f, 2, "255.75", 255 },
+    { 1, 1.0f, 0, "255", 255 },
+    { 2, 0.5f, -1, "", 0 },          // the Mode: the unit's to set, a host value is ignored
+    { 3, 0.5f, 3, "227.5", 227 },
+    { 4, 0.75f, 8, "3071.25", 3071 },
+    { 5, 0.1f, 1, "51.1", 51 },
+    { 6, 0.05f, 11, "32.75", 32 },
+    { 7, 0.33f, 12, "33", 33 },
+    { 8, 0.3f, -1, "", 0 },          // the left meter's slot, not the bypass
+    { 9, 1.0f, 17, "1023", 1023 },
+    { 10, 0.25f, 15, "63.75", 63 },
+    { 11, 0.2f, 18, "151", 151 },
+    { 12, 0.5f, 19, "2047.5", 2047 },
+    { 13, 0.7f, 16, "357.7", 357 },
+    { 14, 0.6f, 20, "173", 173 },
+    { 15, 0.99f, 21, "99", 99 },
+} };
+
+juce::String knobElements (const std::map<int, juce::String>& values)
+{
+    juce::String children;
+    for (const auto& [index, value] : values)
+        children << "<Knob" << index << ">" << value << "</Knob" << index << ">";
+    return children;
+}
+
+// The automated values as a session state, with the Mode at program 5 and auto gain on.
+juce::MemoryBlock sessionWithTheAutomatedValues()
+{
+    std::map<int, juce::String> values;
+    for (int index = 0; index < 20; ++index)
+        values[index] = "0";
+    for (const auto& automation : automations)
+        if (automation.address >= 0)
+            values[automation.parameter] = juce::String (automation.value);
+    values[2] = "5";
+    return HostedState::chunkWith (knobElements (values) + "<AutoGain>1</AutoGain><DualMono>0</DualMono>");
+}
+
+// What the host hears of the plug-in's own parameter changes, from whatever thread.
+class ParameterRecorder : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int index, float value) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        lastValues[index] = value;
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    std::optional<float> lastValue (int index) const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = lastValues.find (index);
+        return found != lastValues.end() ? std::optional<float> (found->second) : std::nullopt;
+    }
+
+private:
+    mutable std::mutex lock;
+    std::map<int, float> lastValues;
+};
+
+std::array<SimulatedUnit::Control, SimulatedUnit::addressCount> controlsOf (const SimulatedUnit& unit)
+{
+    std::array<SimulatedUnit::Control, SimulatedUnit::addressCount> controls;
+    for (int address = 0; address < SimulatedUnit::addressCount; ++address)
+        controls[(size_t) address] = unit.control (address);
+    return controls;
+}
+
+bool sameControls (const std::array<SimulatedUnit::Control, SimulatedUnit::addressCount>& a,
+                   const std::array<SimulatedUnit::Control, SimulatedUnit::addressCount>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].value != b[i].value)
+            return false;
+    return true;
+}
+
+class HostedSyncTest : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        const auto failure = HostedPlugins::scanFailure (GetParam());
+        ASSERT_TRUE (failure.isEmpty()) << failure;
+        setUpUnit();
+    }
+
+    void setUpUnit()
+    {
+        TestEnvironment::clearProductFolder();
+        for (const auto& control : unitControls)
+            unit.setControl (control.address, { startValueOf (control), control.maximum, control.minimum, 0, 0 });
+        unit.setControl (modeAddress, { 3, 23, 0, 0, 0 });
+        unit.setStatusInterval (30);
+    }
+
+    // The unit starts (unless it runs already) after the test has set its controls; the new
+    // instance is the master and finds it by broadcast.
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        EXPECT_TRUE (unit.start()) << unit.lastError();
+        auto& host = HostedPlugins::get (GetParam());
+        auto instance = host.createInstance();
+        EXPECT_NE (instance, nullptr) << host.error();
+        return instance;
+    }
+
+    // An instance that has linked the unit and taken its positions.
+    std::unique_ptr<juce::AudioPluginInstance> createLinked()
+    {
+        auto instance = create();
+        if (instance != nullptr)
+        {
+            EXPECT_TRUE (PluginHost::pumpUntil ([&] { return hasRecalled (*instance); }, 15000))
+                << "no recall: knob 0 is " << knobText (*instance, 0);
+        }
+        return instance;
+    }
+
+    // The first and the last knob the recall moves (Input L, Mix R) show the unit's
+    // positions, so the recall has moved every knob between them, the Mode included.
+    bool hasRecalled (juce::AudioPluginInstance& instance) const
+    {
+        const auto state = HostedState::current (instance, GetParam());
+        const auto shows = [&] (int index, int address)
+        {
+            const auto control = unit.control (address);
+            const auto expected = (double) (control.value - control.minimum) / (control.maximum - control.minimum);
+            return std::abs (HostedState::knobText (state, index).getDoubleValue() - expected) < 0.006;
+        };
+        return shows (0, inputAddress) && shows (15, mixRightAddress);
+    }
+
+    juce::String knobText (juce::AudioPluginInstance& instance, int index) const
+    {
+        return HostedState::knobText (HostedState::current (instance, GetParam()), index);
+    }
+
+    juce::String stateText (juce::AudioPluginInstance& instance, const juce::String& child) const
+    {
+        return HostedState::childText (HostedState::current (instance, GetParam()), child);
+    }
+
+    std::vector<SimulatedUnit::Request> knobRequests() const
+    {
+        std::vector<SimulatedUnit::Request> found;
+        for (const auto& request : unit.receivedRequests())
+            if (request.path.rfind ("/knob?", 0) == 0)
+                found.push_back (request);
+        return found;
+    }
+
+    std::vector<std::string> knobPaths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& request : knobRequests())
+            paths.push_back (request.path);
+        return paths;
+    }
+
+    bool waitForKnobRequests (size_t count, int timeoutMs = 5000) const
+    {
+        return PluginHost::pumpUntil ([&] { return knobRequests().size() >= count; }, timeoutMs);
+    }
+
+    static void automate (juce::AudioPluginInstance& instance, int parameter, float value)
+    {
+        instance.getParameters()[parameter]->setValue (value);
+    }
+
+    SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
+};
+
+TEST_P (HostedSyncTest, AutomationOfEachParameterReachesTheUnitInItsScale)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_GE (instance->getParameters().size(), 16);
+
+    for (const auto& automation : automations)
+    {
+        SCOPED_TRACE ("parameter " + std::to_string (automation.parameter));
+        unit.clearReceived();
+        automate (*instance, automation.parameter, automation.value);
+
+        if (automation.address < 0)
+        {
+            PluginHost::pumpMessages (400);
+            EXPECT_EQ (knobPaths(), std::vector<std::string>());
+            continue;
+        }
+
+        ASSERT_TRUE (waitForKnobRequests (1));
+        const auto expected = "/knob?" + std::to_string (automation.address) + "/" + automation.firstText;
+        EXPECT_EQ (knobPaths(), std::vector<std::string> { expected });
+        EXPECT_EQ (unit.control (automation.address).value, automation.unitValue);
+    }
+
+    unit.clearReceived();
+    PluginHost::pumpMessages (500);
+    EXPECT_EQ (knobPaths(), std::vector<std::string>());
+    EXPECT_EQ (unit.control (modeAddress).value, 3);
+}
+
+// Both changes are made within the spacing after a request, so they meet in one run
+// whatever the plug-in's timer does; the request lists them in control order, not in the
+// order they were made.
+TEST_P (HostedSyncTest, TwoControlsChangedInOneRunGoInOneRequest)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+
+    automate (*instance, 3, 0.5f);
+    ASSERT_TRUE (waitForKnobRequests (1));
+    unit.clearReceived();
+
+    automate (*instance, 10, 0.25f);   // Attack R
+    automate (*instance, 0, 0.5f);     // Input L
+    ASSERT_TRUE (waitForKnobRequests (1));
+    PluginHost::pumpMessages (300);
+
+    EXPECT_EQ (knobPaths(), std::vector<std::string> { "/knob?2/511.5/15/63" });
+    EXPECT_EQ (unit.control (2).value, 511);
+    EXPECT_EQ (unit.control (15).value, 63);
+}
+
+TEST_P (HostedSyncTest, AControlMovedByHandOnTheUnitReachesTheHostAndIsNotSentBack)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ParameterRecorder recorder;
+    parameters[0]->addListener (&recorder);
+    parameters[10]->addListener (&recorder);
+    unit.clearReceived();
+
+    unit.setControl (2, { 700, 1023, 0, 0, 1 });       // Input L, off the knob's grid
+    unit.setControl (15, { 200, 255, 0, 0, 1 });       // Attack R
+    unit.setControl (modeAddress, { 14, 23, 0, 0, 1 }); // program 2 in dual mono
+    const auto afterTheMove = controlsOf (unit);
+
+    const auto heard = [&] (int index, double expected)
+    {
+        const auto value = recorder.lastValue (index);
+        return value.has_value() && std::abs (*value - expected) < 1.0e-3;
+    };
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return heard (0, 700.0 / 1023.0) && heard (10, 200.0 / 255.0); }, 5000))
+        << "input L " << recorder.lastValue (0).value_or (-1.0f) << ", attack R " << recorder.lastValue (10).value_or (-1.0f);
+    EXPECT_NEAR (parameters[0]->getValue(), 700.0 / 1023.0, 0.006);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return knobText (*instance, 2) == "2"; }, 5000)) << knobText (*instance, 2);
+    EXPECT_EQ (stateText (*instance, "DualMono"), "1");
+    PluginHost::pumpMessages (800);
+
+    // Let go on the unit: its values are now the plug-in's, so nothing goes back either.
+    for (const int address : { 2, 15, modeAddress })
+        unit.setMovedByHand (address, false);
+    PluginHost::pumpMessages (800);
+
+    parameters[0]->removeListener (&recorder);
+    parameters[10]->removeListener (&recorder);
+    EXPECT_EQ (knobPaths(), std::vector<std::string>());
+    EXPECT_TRUE (sameControls (controlsOf (unit), afterTheMove));
+}
+
+// Program 3 in dual mono is the unit's Mode 15, whether dual mono comes from the session or
+// from the unit the session is restored into.
+TEST_P (HostedSyncTest, DualMonoSendsTheProgramPlusTwelve)
+{
+    struct Case
+    {
+        const char* name;
+        int unitModeAtLink;
+        bool restoreAfterLink;
+        const char* session;
+    };
+    const std::array<Case, 2> cases { {
+        { "session in dual mono", 3, false, "<Knob2>3</Knob2><DualMono>1</DualMono>" },
+        { "unit in dual mono", 14, true, "<Knob2>3</Knob2>" },
+    } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setUpUnit();
+        unit.setControl (modeAddress, { c.unitModeAtLink, 23, 0, 0, 0 });
+        auto instance = c.restoreAfterLink ? createLinked() : create();
+        ASSERT_NE (instance, nullptr);
+        HostedState::restore (*instance, GetParam(), HostedState::chunkWith (c.session));
+
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unit.control (modeAddress).value == 15; }, 10000))
+            << "the unit's Mode is " << unit.control (modeAddress).value << ", requests:" << testing::PrintToString (knobPaths());
+        PluginHost::pumpMessages (300);
+        for (const auto& path : knobPaths())
+            EXPECT_TRUE (path.find ("/10/") == std::string::npos || path.find ("/10/15/") != std::string::npos) << path;
+        EXPECT_EQ (stateText (*instance, "DualMono"), "1");
+
+        // The unit runs on: a unit restarted at the same address may find its port still
+        // held (see the lost unit below).
+        instance.reset();
+        unit.clearReceived();
+    }
+}
+
+// A host restores the session as it opens it, before the unit is linked; once linked, every
+// value goes to the unit in one request, in table order, and nothing follows it.
+TEST_P (HostedSyncTest, ARestoredSessionGoesToTheUnitAsOneFullUpload)
+{
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    HostedState::restore (*instance, GetParam(), sessionWithTheAutomatedValues());
+
+    ASSERT_TRUE (waitForKnobRequests (1, 15000));
+    PluginHost::pumpMessages (1500);
+
+    EXPECT_EQ (knobPaths(), std::vector<std::string> {
+        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/32/12/33/14/0/17/1023/15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
+    for (const auto& automation : automations)
+    {
+        if (automation.address >= 0)
+        {
+            EXPECT_EQ (unit.control (automation.address).value, automation.unitValue) << "address " << automation.address;
+        }
+    }
+
+    // The unit took the session; the session did not take the unit's old positions.
+    EXPECT_EQ (knobText (*instance, 0), "0.25");
+    EXPECT_EQ (knobText (*instance, 2), "5");
+}
+
+// Values off the knobs' grid, dual mono, auto gain, bypass and the switch: a link takes them
+// all and sends nothing back.
+TEST_P (HostedSyncTest, ALinkLeavesTheUnitsControlsAsTheyWere)
+{
+    unit.setControl (2, { 700, 1023, 0, 0, 0 });
+    unit.setControl (0, { 255, 255, 0, 0, 0 });
+    unit.setControl (11, { 20, 275, 20, 0, 0 });
+    unit.setControl (21, { 37, 100, 0, 0, 0 });
+    unit.setControl (modeAddress, { 14, 23, 0, 0, 0 });
+    unit.setControl (5, { 255, 255, 0, 0, 0 });
+    unit.setControl (14, { 1, 1, 0, 0, 0 });
+    unit.setControl (22, { 1, 1, 0, 0, 0 });
+    const auto before = controlsOf (unit);
+
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (knobText (*instance, 2), "2");
+    EXPECT_EQ (stateText (*instance, "DualMono"), "1");
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return stateText (*instance, "AutoGain") == "1"; }, 2000));
+
+    PluginHost::pumpMessages (3000);
+    EXPECT_EQ (knobPaths(), std::vector<std::string>());
+    EXPECT_TRUE (sameControls (controlsOf (unit), before));
+}
+
+// More than ten status fetches without a datagram and a failed probe: the link is gone. The
+// unit coming back at the same address gets nothing, since the plug-in searches no more by
+// itself, and closing does not wait for the unit.
+TEST_P (HostedSyncTest, ALostUnitEndsTheSynchronisation)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+
+    unit.stop();
+    // Under the sanitizers JUCE's child process for gsettings can hang between its fork and
+    // its exec, holding a copy of every socket, the unit's listener included: then the unit
+    // cannot go away.
+    if (SimTestClient::OpenConnection stillThere; stillThere.open (unit.identity().address))
+        GTEST_SKIP() << "a forked child process still holds the unit's port";
+    PluginHost::pumpMessages (4000);   // generous: the loss shows after about a second
+
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    unit.clearReceived();
+    automate (*instance, 0, 0.9f);
+    PluginHost::pumpMessages (1500);
+    EXPECT_EQ (knobPaths(), std::vector<std::string>());
+    EXPECT_EQ (unit.control (inputAddress).value, startValueOf (unitControls[2]));
+
+    // Only a hang would come near this.
+    const auto beforeClose = juce::Time::getMillisecondCounterHiRes();
+    instance.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, 5000.0);
+}
+
+// Status datagrams that stay away alone do not end the link: the probe still reaches the unit.
+TEST_P (HostedSyncTest, AUnitThatSendsNoStatusButAnswersStaysLinked)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+
+    unit.setStatusInterval (0);
+    PluginHost::pumpMessages (3000);   // several times the empty fetches before a probe
+
+    unit.clearReceived();
+    automate (*instance, 0, 0.25f);
+    ASSERT_TRUE (waitForKnobRequests (1));
+    EXPECT_EQ (knobPaths(), std::vector<std::string> { "/knob?2/255.75" });
+}
+
+// Automation faster than the request spacing: changes are merged, never more than about ten
+// requests a second, and the unit ends at the last value.
+TEST_P (HostedSyncTest, FastAutomationEndsAtTheLastValue)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+    unit.clearReceived();
+
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int changes = 50;
+    for (int i = 1; i <= changes; ++i)
+    {
+        automate (*instance, 0, 0.01f * (float) i);
+        PluginHost::pumpMessages (5);
+    }
+
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unit.control (inputAddress).value == 511; }, 5000))
+        << "the unit's input is " << unit.control (inputAddress).value;
+    PluginHost::pumpMessages (500);
+    EXPECT_EQ (unit.control (inputAddress).value, 511);
+
+    const auto requests = knobRequests();
+    ASSERT_FALSE (requests.empty());
+    const auto span = std::chrono::duration<double, std::milli> (requests.back().received - start).count();
+    EXPECT_LE ((double) requests.size(), span / 100.0 + 2.0) << requests.size() << " requests in " << span << " ms";
+    EXPECT_LT (requests.size(), (size_t) changes);
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ (request.path.rfind ("/knob?2/", 0), 0u) << request.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSyncTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+} // namespace
