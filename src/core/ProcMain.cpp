@@ -600,6 +600,7 @@ void VellmorinProcessor::SendAllKnobs()
 
     knobRequest = BuildKnobRequest (pairs);
     stateLoaded = false;
+    record.unitRecalled = true;   // the session, not the unit's old positions, is what counts now
     record.uploadWaitedForStatus = false;
     record.uploadInfoRequested = false;
 

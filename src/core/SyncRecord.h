@@ -42,6 +42,7 @@ struct SyncRecord
     int clipBits = 0;
 
     // The message thread's.
+    bool unitRecalled = false;   // the knobs took the linked unit's positions, or a session went to it
     std::array<float, controlCount> knobValue {};
     std::array<float, controlCount> sentKnobValue {};
     bool sentDualMono = false;   // the dual-mono state the unit was last sent or shown

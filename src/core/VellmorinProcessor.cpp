@@ -178,6 +178,7 @@ void VellmorinProcessor::ConnectToSelectedDevice()
 
     globalData->SetStatusPort (GetDevicePort());
     sync->statusReceived = false;
+    sync->unitRecalled = false;
 }
 
 void VellmorinProcessor::RunDeviceSynchronisation()
@@ -190,7 +191,7 @@ void VellmorinProcessor::RunDeviceSynchronisation()
         CreateCheckerOnce();
     }
 
-    if (sync->statusReceived)
+    if (sync->statusReceived && sync->unitRecalled)
     {
         if (! knobsCreated || stateLoaded || ! globalData->GetDeviceFound())
             return;
@@ -207,12 +208,19 @@ void VellmorinProcessor::RunDeviceSynchronisation()
     {
         if (globalData->GetStatusPort() == 0)
             globalData->SetStatusPort (GetDevicePort());
-        GetDeviceStatus();
         CreateTheKnobs();
         // The recall moves the knobs to the unit's positions, so it waits for the unit's first
-        // complete status instead of reading the empty table.
-        if (sync->statusReceived && globalData->GetDeviceFound())
+        // complete status. Until then the fetches run on the worker thread like the later ones:
+        // many instances waiting on the message thread would hold the host up.
+        if (sync->statusReceived)
+        {
             GetKnobsFromDevice();
+            sync->unitRecalled = true;
+        }
+        else
+        {
+            StartStatusFetch();
+        }
     }
     CreateCheckerOnce();
 }
