@@ -283,6 +283,11 @@ void VellmorinProcessor::RecallControl (int index)
     }
 
     const auto held = SetKnobHere (index, value, juce::sendNotificationAsync);
+    // The host learns the unit's positions too: a VST3 host that still held its old value
+    // would otherwise drop automation back to that value as no change. (Host parameter 8
+    // carries the left meter, not the bypass this knob takes here.)
+    if (index != KnobMeterL)
+        NotifyHost (index, held);
     globalData->SetKnobValue (index, held);
     record.knobValue[(size_t) index] = record.sentKnobValue[(size_t) index] = held;
 
@@ -415,12 +420,17 @@ void VellmorinProcessor::FollowUnitControl (int index)
 // value is not echoed back (a knob's step would otherwise move the unit slightly).
 void VellmorinProcessor::FollowUnitValue (int index, float value)
 {
+    NotifyHost (index, value);
+    const auto held = SetKnobHere (index, value, juce::sendNotification);
+    sync->knobValue[(size_t) index] = sync->sentKnobValue[(size_t) index] = held;
+}
+
+void VellmorinProcessor::NotifyHost (int index, float value)
+{
     // The legacy index-based parameters are this plug-in's host interface.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     setParameterNotifyingHost (index, value);
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    const auto held = SetKnobHere (index, value, juce::sendNotification);
-    sync->knobValue[(size_t) index] = sync->sentKnobValue[(size_t) index] = held;
 }
 
 // Switch 22 changes the unit's inputs; a few runs after sending it, the host and the knobs

@@ -131,13 +131,14 @@ void VellmorinProcessor::timerCallback()
 
     inTimerCallback = true;
 
-    // A running status fetch owns the synchronisation record; what needs it waits a tick.
+    // A running status fetch owns the synchronisation record, and a restore in progress
+    // owns the knobs: what needs them waits a tick.
     const bool fetchRunning = sync->statusFetchBusy;
 
     if (! fetchRunning && globalData->CheckDeviceSelected())
         ConnectToSelectedDevice();
 
-    if (! fetchRunning && globalData->GetDeviceFound())
+    if (! fetchRunning && ! stateRestoring && globalData->GetDeviceFound())
         RunDeviceSynchronisation();
 
     // A slave that took over as master after its first status needs the re-discovery too.

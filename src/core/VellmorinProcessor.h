@@ -143,6 +143,7 @@ private:
     void CompareControl (int index, std::vector<int>& queue);
     void FollowUnitControl (int index);
     void FollowUnitValue (int index, float value);
+    void NotifyHost (int index, float value);
     void RenotifyInputs();
     void TakeBypass (std::vector<int>& queue);
     void TakeSwitchStates (std::vector<int>& queue);
@@ -163,6 +164,7 @@ private:
     std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
     std::string knobRequest;
     std::atomic<bool> stateLoaded { false };
+    std::atomic<bool> stateRestoring { false };   // a host restores a state, maybe on its own thread
 
     std::shared_ptr<const ProductConstants> globalSettings;
     std::shared_ptr<GlobalData> globalData;

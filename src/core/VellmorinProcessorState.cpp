@@ -83,10 +83,14 @@ void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
+    // Where the host restores on a thread of its own, the main timer must not send half a
+    // restored state as ordinary changes before the mark for the full upload is set.
+    stateRestoring = true;
     ApplySettings (reading, SettingsSource::hostState);
     // An incomplete or implausible state is not worth a full upload; its values still go
     // out as ordinary changes.
     stateLoaded = ! reading.incomplete && ! reading.outOfRange;
+    stateRestoring = false;
 }
 
 //==============================================================================

@@ -68,9 +68,9 @@ struct Automation
 };
 
 // Values on the knobs' grid of 0.01. The top of a range must reach the unit's maximum, and
-// values that are whole in the unit's scale must not lose a step to float rounding. None is
-// 0: the recall does not tell the host, so JUCE's VST3 wrapper still holds 0 for every
-// parameter and drops a host value of 0 as no change.
+// values that are whole in the unit's scale must not lose a step to float rounding. The
+// bottom must arrive too: a VST3 wrapper that never learnt the recalled positions would
+// still hold 0 and drop a host value of 0 as no change.
 constexpr std::array<Automation, 16> automations { {
     { 0, 0.25f, 2, "255.75", 255 },
     { 1, 1.0f, 0, "255", 255 },
@@ -78,7 +78,7 @@ constexpr std::array<Automation, 16> automations { {
     { 3, 0.5f, 3, "227.5", 227 },
     { 4, 0.75f, 8, "3071.25", 3071 },
     { 5, 0.1f, 1, "51.1", 51 },
-    { 6, 0.05f, 11, "32.75", 32 },
+    { 6, 0.0f, 11, "20", 20 },
     { 7, 0.33f, 12, "33", 33 },
     { 8, 0.3f, -1, "", 0 },          // the left meter's slot, not the bypass
     { 9, 1.0f, 17, "1023", 1023 },
@@ -390,7 +390,7 @@ TEST_P (HostedSyncTest, ARestoredSessionGoesToTheUnitAsOneFullUpload)
     PluginHost::pumpMessages (1500);
 
     EXPECT_EQ (knobPaths(), std::vector<std::string> {
-        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/32/12/33/14/0/17/1023/15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
+        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/20/12/33/14/0/17/1023/15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
     for (const auto& automation : automations)
     {
         if (automation.address >= 0)
