@@ -47,8 +47,10 @@ VellmorinProcessor::VellmorinProcessor()
     pluginCommunication = std::make_unique<PluginCommunication> (globalData, tcpip, safeAndLoad, globalSettings);
     broadcaster = std::make_shared<Broadcast> (globalSettings->GetShortName(), globalData);
 
-    const auto lampLit = Artwork::load (Artwork::Id::bypassLampLit);
-    const auto lampUnlit = Artwork::load (Artwork::Id::bypassLampUnlit);
+    // Decoded once per process: a host opening a session creates many instances, and the
+    // buttons only draw the lamps.
+    const auto lampLit = Artwork::loadShared (Artwork::Id::bypassLampLit);
+    const auto lampUnlit = Artwork::loadShared (Artwork::Id::bypassLampUnlit);
 
     safeAndLoad->LoadVellmorGuiSettings();
 
