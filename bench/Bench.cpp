@@ -1,5 +1,6 @@
 // Opens and closes the built Vellmorin VST3 and an empty reference VST3 many times in one
-// process and prints the time per open and per close, with the targets beside the figures:
+// process, alone and beside one open instance of the same plug-in, and prints the time per
+// open and per close, with the targets beside the figures:
 // opening within 1.5 times the empty plug-in, closing within 50 ms. Then, for both, the time
 // of a state get and set (10,000 of each) and the resident memory of 1 and of 16 instances.
 // It reports; it does not judge, so its exit code says only whether it could measure.
@@ -40,7 +41,9 @@ struct Figures
 
 // The description is found once; every round then creates an instance, lets the message
 // loop run while it is open, and deletes it. Only the creation and the deletion are timed.
-Figures measure (const juce::String& name, const juce::File& binary, const Options& options)
+// With a keeper, one instance of the same plug-in stays open all along, as in a session: the
+// plug-in's framework then stays up between the rounds instead of starting anew each time.
+Figures measure (const juce::String& name, const juce::File& binary, const Options& options, bool withKeeper = false)
 {
     Figures figures { name, {}, {}, false };
     PluginHost host (PluginHost::Format::vst3, binary);
@@ -49,6 +52,13 @@ Figures measure (const juce::String& name, const juce::File& binary, const Optio
     {
         std::fprintf (stderr, "%s: %s\n", name.toRawUTF8(), host.error().toRawUTF8());
         return figures;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> keeper;
+    if (withKeeper)
+    {
+        keeper = host.createInstance();
+        PluginHost::pumpMessages (options.pumpMilliseconds);
     }
 
     for (int round = 0; round < options.iterations; ++round)
@@ -88,6 +98,35 @@ void printRow (const Figures& figures)
     std::printf ("%-20s %9.2f %9.2f %9.2f %9.2f   %9.2f %9.2f %9.2f\n", figures.name.toRawUTF8(),
                  figures.open.front(), open.mean, open.median, open.max, close.mean, close.median, close.max);
 }
+
+// The open and close times of both plug-ins, with the targets beside the figures.
+void reportOpenAndClose (const char* title, const Figures& reference, const Figures& vellmorin)
+{
+    std::printf ("\n%s\n", title);
+    std::printf ("%-20s %39s   %29s\n", "", "open ms", "close ms");
+    std::printf ("%-20s %9s %9s %9s %9s   %9s %9s %9s\n", "plug-in", "first", "mean", "median", "max", "mean",
+                 "median", "max");
+    printRow (reference);
+    printRow (vellmorin);
+
+    const auto referenceOpen = Summary::of (reference.open);
+    const auto vellmorinOpen = Summary::of (vellmorin.open);
+    const auto referenceClose = Summary::of (reference.close);
+    const auto vellmorinClose = Summary::of (vellmorin.close);
+
+    const auto openRatio = vellmorinOpen.mean / juce::jmax (1.0e-6, referenceOpen.mean);
+    const auto openMedianRatio = vellmorinOpen.median / juce::jmax (1.0e-6, referenceOpen.median);
+    const auto closeRatio = vellmorinClose.mean / juce::jmax (1.0e-6, referenceClose.mean);
+
+    std::printf ("open  Vellmorin / reference, mean    %8.2f x    target <= %.1f x   %s\n", openRatio,
+                 openRatioTarget, verdict (openRatio <= openRatioTarget));
+    std::printf ("open  Vellmorin / reference, median  %8.2f x    target <= %.1f x   %s\n", openMedianRatio,
+                 openRatioTarget, verdict (openMedianRatio <= openRatioTarget));
+    std::printf ("close Vellmorin, slowest             %8.2f ms   target <= %.0f ms    %s\n", vellmorinClose.max,
+                 closeTargetMilliseconds, verdict (vellmorinClose.max <= closeTargetMilliseconds));
+    std::printf ("close Vellmorin / reference, mean    %8.2f x\n", closeRatio);
+}
+
 
 //==============================================================================
 struct StateFigures
@@ -243,38 +282,20 @@ int main (int argc, char** argv)
         // The reference goes first, so that the one-off costs of JUCE's VST3 hosting land on it.
         const auto reference = measure ("reference (empty)", juce::File (VELLMORIN_REFERENCE_BINARY), options);
         const auto vellmorin = measure ("Vellmorin", juce::File (VELLMORIN_VST3_BINARY), options);
+        const auto referenceInSession = measure ("reference (empty)", juce::File (VELLMORIN_REFERENCE_BINARY), options, true);
+        const auto vellmorinInSession = measure ("Vellmorin", juce::File (VELLMORIN_VST3_BINARY), options, true);
 
-        if (! reference.complete || ! vellmorin.complete)
+        if (! reference.complete || ! vellmorin.complete || ! referenceInSession.complete || ! vellmorinInSession.complete)
         {
             exitCode = 1;
         }
         else
         {
-            std::printf ("VST3, %d instances each, opened and closed one after the other, message loop run %d ms while open\n\n",
+            std::printf ("VST3, %d instances each, opened and closed one after the other, message loop run %d ms while open\n",
                          options.iterations, options.pumpMilliseconds);
-            std::printf ("%-20s %39s   %29s\n", "", "open ms", "close ms");
-            std::printf ("%-20s %9s %9s %9s %9s   %9s %9s %9s\n", "plug-in", "first", "mean", "median", "max", "mean",
-                         "median", "max");
-            printRow (reference);
-            printRow (vellmorin);
-
-            const auto referenceOpen = Summary::of (reference.open);
-            const auto vellmorinOpen = Summary::of (vellmorin.open);
-            const auto referenceClose = Summary::of (reference.close);
-            const auto vellmorinClose = Summary::of (vellmorin.close);
-
-            const auto openRatio = vellmorinOpen.mean / juce::jmax (1.0e-6, referenceOpen.mean);
-            const auto openMedianRatio = vellmorinOpen.median / juce::jmax (1.0e-6, referenceOpen.median);
-            const auto closeRatio = vellmorinClose.mean / juce::jmax (1.0e-6, referenceClose.mean);
-
-            std::printf ("\n");
-            std::printf ("open  Vellmorin / reference, mean    %8.2f x    target <= %.1f x   %s\n", openRatio,
-                         openRatioTarget, verdict (openRatio <= openRatioTarget));
-            std::printf ("open  Vellmorin / reference, median  %8.2f x    target <= %.1f x   %s\n", openMedianRatio,
-                         openRatioTarget, verdict (openMedianRatio <= openRatioTarget));
-            std::printf ("close Vellmorin, slowest             %8.2f ms   target <= %.0f ms    %s\n", vellmorinClose.max,
-                         closeTargetMilliseconds, verdict (vellmorinClose.max <= closeTargetMilliseconds));
-            std::printf ("close Vellmorin / reference, mean    %8.2f x\n", closeRatio);
+            reportOpenAndClose ("alone (the plug-in's framework starts anew for each)", reference, vellmorin);
+            reportOpenAndClose ("beside one open instance of the same plug-in (as in a session)", referenceInSession,
+                                vellmorinInSession);
 
             reportStateAndMemory (juce::File (VELLMORIN_REFERENCE_BINARY), juce::File (VELLMORIN_VST3_BINARY), stateCalls);
             reportTimeToLink (juce::File (VELLMORIN_VST3_BINARY));

@@ -178,6 +178,7 @@ private:
     VellmorinEditor* editor = nullptr;   // valid only while sync->editorOpen is set
     juce::OwnedArray<Knob> knobs;        // message thread only
     std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads
+    std::array<std::atomic<int>, KnobTable::processorKnobCount> pendingKnobMoves {};  // queued for the message thread
     bool inTimerCallback = false;
     std::atomic<bool> knobsCreated { false };
     bool findThreadStarted = false;

@@ -132,29 +132,48 @@ void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading
 }
 
 // The copy takes the value the knob will hold (its range and step applied) at once, so a
-// state read right after a restore gives the restored values whatever thread asks.
+// state read right after a restore gives the restored values whatever thread asks. Moves
+// queued for the message thread are counted: while a newer one waits, an older one that
+// runs must not put its value back into the copy.
 void VellmorinProcessor::MoveKnob (int index, float value)
 {
     const auto legal = (float) KnobRange (index).snapToLegalValue ((double) value);
-    knobValueCopy[(size_t) index] = legal;
-
-    auto move = [weakThis = juce::WeakReference<VellmorinProcessor> (this), index, legal]
-    {
-        if (weakThis != nullptr)
-            if (auto* knob = weakThis->knobs[index])
-                knob->setValue (legal, juce::sendNotificationSync);
-    };
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        move();
-    else
-        juce::MessageManager::callAsync (std::move (move));
+    {
+        knobValueCopy[(size_t) index] = legal;
+        if (auto* knob = knobs[index])
+            knob->setValue (legal, juce::sendNotificationSync);
+        return;
+    }
+
+    pendingKnobMoves[(size_t) index] += 1;
+    knobValueCopy[(size_t) index] = legal;
+
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<VellmorinProcessor> (this), index, legal]
+    {
+        if (weakThis == nullptr)
+            return;
+
+        auto& pending = weakThis->pendingKnobMoves[(size_t) index];
+        if (auto* knob = weakThis->knobs[index])
+        {
+            knob->setValue (legal, juce::sendNotificationSync);
+            if (pending.fetch_sub (1) == 1)
+                weakThis->knobValueCopy[(size_t) index] = (float) knob->getValue();
+        }
+        else
+        {
+            pending -= 1;
+        }
+    });
 }
 
 void VellmorinProcessor::sliderValueChanged (juce::Slider* slider)
 {
     if (auto* knob = dynamic_cast<Knob*> (slider))
-        knobValueCopy[(size_t) knob->getIndex()] = (float) knob->getValue();
+        if (pendingKnobMoves[(size_t) knob->getIndex()] == 0)
+            knobValueCopy[(size_t) knob->getIndex()] = (float) knob->getValue();
 }
 
 std::array<float, SettingsDocument::knobCount> VellmorinProcessor::CurrentKnobValues() const

@@ -245,6 +245,39 @@ TEST_F (ProcessorStateTest, StateRestoredOnAnotherThreadIsReadBackAtOnceAndReach
     expectOutcome ({ { { 2, 8.0 }, { 5, 0.2 }, { 19, 3.0 } }, { { 5, 0.2f }, { 19, 3.4f } }, "autoGain=1 dualMono=1", true });
 }
 
+// Two restores in a row on the host's thread: while the knob moves of both wait for the message
+// thread, the host must read the second one's values, also when the first move has run.
+TEST_F (ProcessorStateTest, AnOlderQueuedKnobMoveNeverHidesANewerRestore)
+{
+    applyBaseline();
+    const auto first = hostChunk (root ("<Knob5>0.2</Knob5>"));
+    const auto second = hostChunk (root ("<Knob5>0.7</Knob5>"));
+
+    struct HostReadsOnEveryMove : juce::Slider::Listener
+    {
+        explicit HostReadsOnEveryMove (VellmorinProcessor& p) : processor (p) {}
+        void sliderValueChanged (juce::Slider*) override { reads.push_back (processor.getParameter (KnobReleaseL)); }
+        VellmorinProcessor& processor;
+        std::vector<float> reads;
+    } host (*processor);
+    knob (KnobReleaseL).addListener (&host);
+
+    std::thread hostThread ([&]
+                            {
+                                processor->setStateInformation (first.getData(), (int) first.getSize());
+                                processor->setStateInformation (second.getData(), (int) second.getSize());
+                            });
+    hostThread.join();
+    pump (50);
+    knob (KnobReleaseL).removeListener (&host);
+
+    ASSERT_FALSE (host.reads.empty());
+    for (const auto read : host.reads)
+        EXPECT_FLOAT_EQ (read, 0.7f);
+    EXPECT_FLOAT_EQ (processor->getParameter (KnobReleaseL), 0.7f);
+    EXPECT_DOUBLE_EQ (knob (KnobReleaseL).getValue(), 0.7);
+}
+
 TEST_F (ProcessorStateTest, KnobMovesQueuedForAnInstanceThatIsGoneAreDropped)
 {
     const auto chunk = hostChunk (root (knobElements (repeated ("0.3"))));
