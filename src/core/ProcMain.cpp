@@ -36,8 +36,7 @@ constexpr int dualMonoOffset = 12;      // Mode values from here on mean dual mo
 constexpr float autoGainOn = 255.0f;
 constexpr long long sendSpacingMs = 100;
 constexpr int emptyStatusesBeforeProbe = 10;
-constexpr int uploadStatusAttempts = 11;
-constexpr int uploadStatusWaitMs = 100;
+constexpr juce::uint32 uploadStatusWaitMs = 11 * 100;   // eleven fetches 100 ms apart
 constexpr juce::uint32 uploadInfoRetryMs = 2000;
 constexpr int inputRenotifyAt = 5;
 
@@ -619,32 +618,27 @@ void VellmorinProcessor::SendAllKnobs()
     globalData->SetSendBusy (false);
 }
 
-// The upload needs the unit's ranges. Without a status yet it waits for one (eleven fetches
-// 100 ms apart), then asks the status page. Nothing is sent from an empty table; the wait
-// blocks the host's message thread, so it runs once per restored state, and the status page
-// is asked again at most every two seconds.
+// The upload needs the unit's ranges. Without a status yet, the timer's ticks go on fetching
+// for as long as eleven fetches 100 ms apart would take, then the status page is asked, again
+// at most every two seconds. Nothing is sent from an empty table. The wait is spread over the
+// ticks rather than slept through: a session restoring many instances would otherwise hold
+// the host's message thread for over a second per instance.
 bool VellmorinProcessor::WaitForUnitTable()
 {
     auto& record = *sync;
     if (record.tableFilled)
         return true;
 
+    const auto now = juce::Time::getMillisecondCounter();
     if (! record.uploadWaitedForStatus)
     {
         record.uploadWaitedForStatus = true;
-        for (int attempt = 0; attempt < uploadStatusAttempts; ++attempt)
-        {
-            GetDeviceStatus();
-            if (record.tableFilled || ! globalData->GetDeviceFound() || globalData->GetPleaseExit())
-                break;
-            juce::Thread::sleep (uploadStatusWaitMs);
-        }
+        record.uploadWaitStart = now;
     }
 
-    if (record.tableFilled || ! globalData->GetDeviceFound())
-        return record.tableFilled;
+    if (now - record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound())
+        return false;
 
-    const auto now = juce::Time::getMillisecondCounter();
     if (record.uploadInfoRequested && now - record.lastUploadInfoRequest < uploadInfoRetryMs)
         return false;
 

@@ -54,6 +54,7 @@ struct SyncRecord
     int inputRenotifyCounter = 0;
     int lastHandMode = -1;
     bool uploadWaitedForStatus = false;
+    juce::uint32 uploadWaitStart = 0;
     juce::uint32 lastUploadInfoRequest = 0;
     bool uploadInfoRequested = false;
 };
