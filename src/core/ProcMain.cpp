@@ -51,9 +51,9 @@ float scaleOf (const SyncRecord::Row& row)
 }
 
 // The unit's value as a plug-in value, 0 to 1.
-float fromUnitScale (const SyncRecord::Row& row, float scale)
+float fromUnitScale (const SyncRecord::Row& row)
 {
-    const float value = (row.value - row.minimum) * scale;
+    const float value = (row.value - row.minimum) * scaleOf (row);
     return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
 }
 
@@ -190,10 +190,11 @@ const SyncRecord::Row& VellmorinProcessor::RowOf (int index) const
     return sync->deviceTable[(size_t) sendTable[(size_t) index]];
 }
 
-void VellmorinProcessor::ComputeKnobScales()
+// The editor sends the unit's meter-face number back to it, so the unit shows the same face.
+void VellmorinProcessor::AskEditorToSendMeterFace()
 {
-    for (int address = 0; address < SyncRecord::scaledRows; ++address)
-        sync->knobScale[(size_t) address] = scaleOf (sync->deviceTable[(size_t) address]);
+    globalData->SetDBackId ((int) sync->deviceTable[KNOB_ADDR_DBACKID].value);
+    globalData->SetSendDBackIdRequest (true);
 }
 
 // Sets a knob on the message thread and returns the value it really holds (its range and
@@ -233,7 +234,6 @@ void VellmorinProcessor::GetKnobsFromDevice()
     auto& record = *sync;
     CreateTheKnobs();
     setParameter (KnobMeterL, record.meterLeft);
-    ComputeKnobScales();
 
     {
         const juce::MessageManagerLock messageLock;
@@ -255,8 +255,7 @@ void VellmorinProcessor::GetKnobsFromDevice()
             record.knobValue[KnobSwitch22] = record.sentKnobValue[KnobSwitch22] = 1.0f;
         }
 
-        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
-        globalData->SetSendDBackIdRequest (true);
+        AskEditorToSendMeterFace();
     }
 }
 
@@ -278,7 +277,7 @@ void VellmorinProcessor::RecallControl (int index)
     }
     else
     {
-        value = fromUnitScale (row, record.knobScale[(size_t) sendTable[(size_t) index]]);
+        value = fromUnitScale (row);
     }
 
     const auto held = SetKnobHere (index, value, juce::sendNotificationAsync);
@@ -306,14 +305,8 @@ void VellmorinProcessor::SendChangedKnobs()
     auto& record = *sync;
     PassMetersAndClipLeds();
 
-    ComputeKnobScales();
-    record.knobScale[KNOB_ADDR_AUTOGAIN] = 1.0f;
-
     if (stateLoaded)
-    {
-        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
-        globalData->SetSendDBackIdRequest (true);
-    }
+        AskEditorToSendMeterFace();
 
     std::vector<int> queue;
     for (int index = 0; index < syncedControls; ++index)
@@ -412,7 +405,7 @@ void VellmorinProcessor::FollowUnitControl (int index)
         return;
     }
 
-    FollowUnitValue (index, fromUnitScale (row, record.knobScale[(size_t) sendTable[(size_t) index]]));
+    FollowUnitValue (index, fromUnitScale (row));
 }
 
 // Tells the host, moves the knob and counts what the knob holds as sent, so the unit's own
@@ -441,7 +434,7 @@ void VellmorinProcessor::RenotifyInputs()
         return;
 
     for (const int index : { (int) KnobInputL, (int) KnobInputR })
-        FollowUnitValue (index, fromUnitScale (RowOf (index), record.knobScale[(size_t) sendTable[(size_t) index]]));
+        FollowUnitValue (index, fromUnitScale (RowOf (index)));
     record.inputRenotifyCounter = 0;
 }
 
@@ -588,8 +581,6 @@ void VellmorinProcessor::SendAllKnobs()
     if (! WaitForUnitTable())
         return;   // stateLoaded stays set: a later tick tries again
 
-    ComputeKnobScales();
-    record.knobScale[KNOB_ADDR_AUTOGAIN] = 1.0f;
     globalData->SetSendBusy (true);
 
     record.knobValue[KnobAutoGain] = globalData->GetAutoGain() ? autoGainOn : 0.0f;
@@ -602,16 +593,13 @@ void VellmorinProcessor::SendAllKnobs()
     }
 
     if (stateLoaded)
-    {
-        globalData->SetDBackId ((int) record.deviceTable[KNOB_ADDR_DBACKID].value);
-        globalData->SetSendDBackIdRequest (true);
-    }
+        AskEditorToSendMeterFace();
 
     knobRequest = BuildKnobRequest (pairs);
     stateLoaded = false;
     record.unitRecalled = true;   // the session, not the unit's old positions, is what counts now
-    record.uploadWaitedForStatus = false;
-    record.uploadInfoRequested = false;
+    record.uploadWaitStart.reset();
+    record.lastUploadInfoRequest.reset();
 
     std::string reply;
     tcpip->GetSite (knobRequest, true, reply);
@@ -630,19 +618,15 @@ bool VellmorinProcessor::WaitForUnitTable()
         return true;
 
     const auto now = juce::Time::getMillisecondCounter();
-    if (! record.uploadWaitedForStatus)
-    {
-        record.uploadWaitedForStatus = true;
+    if (! record.uploadWaitStart)
         record.uploadWaitStart = now;
-    }
 
-    if (now - record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound())
+    if (now - *record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound())
         return false;
 
-    if (record.uploadInfoRequested && now - record.lastUploadInfoRequest < uploadInfoRetryMs)
+    if (record.lastUploadInfoRequest && now - *record.lastUploadInfoRequest < uploadInfoRetryMs)
         return false;
 
-    record.uploadInfoRequested = true;
     record.lastUploadInfoRequest = now;
 
     std::string reply;

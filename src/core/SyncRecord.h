@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // The processor's copy of the linked unit's state and of its own control values, kept so
 // that the two can be kept in step.
@@ -16,7 +17,6 @@ struct SyncRecord
 {
     static constexpr int controlCount = 24;   // by control index
     static constexpr int tableRows = 23;      // by the unit's address, 0 to 22
-    static constexpr int scaledRows = 22;     // addresses with a status row
 
     // One status row: value, maximum, minimum, a number not used, the moved-by-hand mark.
     struct Row
@@ -50,11 +50,8 @@ struct SyncRecord
     float lastMeterRight = 0.0f;
     float lastMeterLeft = 0.0f;
     float lastClipBits = 0.0f;
-    std::array<float, scaledRows> knobScale {};
     int inputRenotifyCounter = 0;
     int lastHandMode = -1;
-    bool uploadWaitedForStatus = false;
-    juce::uint32 uploadWaitStart = 0;
-    juce::uint32 lastUploadInfoRequest = 0;
-    bool uploadInfoRequested = false;
+    std::optional<juce::uint32> uploadWaitStart;         // a restored state waits for the unit's first status
+    std::optional<juce::uint32> lastUploadInfoRequest;   // the upload last asked the status page
 };

@@ -21,12 +21,7 @@ namespace
 {
 constexpr int mainTimerPeriodMs = 40;
 // Closing an instance must never hold the host up for long, whatever a worker is doing.
-constexpr juce::uint32 closeDeadlineMs = 1000;
-
-juce::uint32 deadlineFromNow (juce::uint32 ms)
-{
-    return juce::Time::getMillisecondCounter() + ms;
-}
+constexpr int closeDeadlineMs = 1000;
 } // namespace
 
 //==============================================================================
@@ -101,7 +96,7 @@ VellmorinProcessor::~VellmorinProcessor()
 // The objects a late worker still uses are kept alive by the worker's own references.
 void VellmorinProcessor::WaitForWorkers()
 {
-    const auto deadline = deadlineFromNow (closeDeadlineMs);
+    const auto deadline = deadlineIn (closeDeadlineMs);
 
     waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
     globalData->SetPleaseExit();
@@ -143,7 +138,7 @@ void VellmorinProcessor::timerCallback()
     if (! fetchRunning && ! stateRestoring && globalData->GetDeviceFound())
         RunDeviceSynchronisation();
 
-    // A slave that took over as master after its first status needs the re-discovery too.
+    // The master's re-discovery starts once a unit is linked (also in a slave that took over).
     if (globalData->GetDeviceFound())
         CreateCheckerOnce();
 
@@ -191,7 +186,6 @@ void VellmorinProcessor::RunDeviceSynchronisation()
         GetDeviceStatus();
         ReadKnobValues();
         SendAllKnobs();
-        CreateCheckerOnce();
     }
 
     if (sync->statusReceived && sync->unitRecalled)
@@ -225,7 +219,6 @@ void VellmorinProcessor::RunDeviceSynchronisation()
             StartStatusFetch();
         }
     }
-    CreateCheckerOnce();
 }
 
 void VellmorinProcessor::CreateCheckerOnce()

@@ -137,7 +137,7 @@ private:
     static void delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
                                std::shared_ptr<GlobalData> globalData, const std::string& product);
 
-    void ComputeKnobScales();
+    void AskEditorToSendMeterFace();
     void RecallControl (int index);
     void PassMetersAndClipLeds();
     void CompareControl (int index, std::vector<int>& queue);

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,6 +28,12 @@ public:
 private:
     std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>> (0);
 };
+
+// The juce::Time::getMillisecondCounter() value the given time from now (none below 0).
+inline juce::uint32 deadlineIn (int milliseconds)
+{
+    return juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, milliseconds);
+}
 
 // Polls the condition every sleepMs until it is false or the deadline passes; true when it
 // ended before the deadline.

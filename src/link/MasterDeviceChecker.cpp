@@ -37,7 +37,7 @@ MasterDeviceChecker::MasterDeviceChecker (std::shared_ptr<GlobalData> globalData
 MasterDeviceChecker::~MasterDeviceChecker()
 {
     stopTimer();
-    if (! workers.waitForAll (juce::Time::getMillisecondCounter() + closeWaitMs))
+    if (! workers.waitForAll (deadlineIn (closeWaitMs)))
         log (productName, "Check Device Thread still running at close", __LINE__);
 }
 
@@ -63,8 +63,7 @@ void MasterDeviceChecker::CheckNow()
 
 void MasterDeviceChecker::WaitUntilCheckDone (int timeoutMs)
 {
-    waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 10,
-               juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMs));
+    waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 10, deadlineIn (timeoutMs));
 }
 
 void MasterDeviceChecker::delegatorCheck (std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broadcast> broadcaster,

@@ -8,6 +8,7 @@
 #include "core/SafeAndLoad.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -18,11 +19,6 @@ constexpr int noNumber = InstanceTables::noNumber;
 InstanceTables& tables()
 {
     return InstanceTables::forThisModule();
-}
-
-juce::uint32 deadlineIn (int milliseconds)
-{
-    return juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 }
 } // namespace
 
@@ -67,12 +63,8 @@ struct PluginCommunication::Context
     // Polls every sleepMs while the condition holds; false when the instance closes first.
     bool WaitWhile (const std::function<bool()>& condition, int sleepMs) const
     {
-        while (condition())
-        {
-            if (StopRequested())
-                return false;
-            juce::Thread::sleep (sleepMs);
-        }
+        constexpr auto noDeadline = std::numeric_limits<juce::uint32>::max();
+        waitWhile ([&] { return ! StopRequested() && condition(); }, sleepMs, noDeadline);
         return ! StopRequested();
     }
 
