@@ -106,16 +106,17 @@ int Broadcast::BroadcastToInterface (std::uint32_t broadcastAddress)
 
 void Broadcast::storeAnswer (const std::string& name, std::uint32_t sender)
 {
+    // Units leave the factory with one name, so only the sender's address tells two apart.
+    const auto address = PlatformNetwork::formatIPv4 (sender);
     const std::lock_guard<std::mutex> lock (answerLock);
     for (int i = 1; i <= answerCount; ++i)
-        if (answerNames[(size_t) i] == name)
+        if (answerIps[(size_t) i] == address)
             return;   // the same unit again, or on a second interface
 
     if (answerCount >= maxAnswers)
         return;
 
     ++answerCount;
-    const auto address = PlatformNetwork::formatIPv4 (sender);
     answerNames[(size_t) answerCount] = name;
     answerIps[(size_t) answerCount] = address;
     lastAnswerIp = address;

@@ -100,10 +100,10 @@ TEST (BroadcastDiscovery, FindsEveryUnitThatAnswersOnTheOneInterface)
     }
 }
 
-TEST (BroadcastDiscovery, RepeatedNamesAndForeignAnswersDoNotCount)
+TEST (BroadcastDiscovery, ForeignAnswersDoNotCount)
 {
     const auto units = startUnits (5);
-    units[1]->setDiscoveryAnswerText ("{\"name\":\"" + nameOf (0) + "\"}");   // the same name again
+    units[1]->setDiscoveryAnswerText ("{\"name\"}");                          // no name at all
     units[2]->setDiscoveryAnswerText ("{\"name\":\"OTHERBOX 01\"}");         // another product
     units[3]->setDiscoveryAnswerText ("VELMOR 03");                           // no colon, no quotes
     units[4]->setDiscoveryAnswerText ("{\"name\":\"VELMOR 04");               // no closing quote
@@ -113,25 +113,35 @@ TEST (BroadcastDiscovery, RepeatedNamesAndForeignAnswersDoNotCount)
 
     ASSERT_EQ (instance.broadcast.GetAnswerCount(), 1);
     EXPECT_EQ (instance.broadcast.GetAnswerName (1), nameOf (0));
-    EXPECT_TRUE (instance.broadcast.GetAnswerIp (1) == addressOf (0) || instance.broadcast.GetAnswerIp (1) == addressOf (1));
+    EXPECT_EQ (instance.broadcast.GetAnswerIp (1), addressOf (0));
     EXPECT_EQ (instance.data->GetBroadcastCount(), 1);
     EXPECT_EQ (instance.broadcast.GetAnswerName (2), "");
 }
 
+// Units are told apart by their addresses: many senders fill the lists and no more, and the
+// repeats of one sender count once whatever name they carry.
 TEST (BroadcastDiscovery, AFloodOfAnswersFillsTheListsAndNoMore)
 {
-    // One sender with many names: more answers than GlobalData's lists hold.
+    constexpr int senders = 100;   // 192.0.2.100 to 192.0.2.199 of the private test network
     RawUdp hearing ("0.0.0.0", UnitProtocol::discoveryTargetPort, true);
-    RawUdp answering ("192.0.2.10", 5000);
-    ASSERT_TRUE (hearing.isBound() && answering.isBound());
+    std::vector<std::unique_ptr<RawUdp>> answering;
+    for (int i = 0; i < senders; ++i)
+    {
+        answering.push_back (std::make_unique<RawUdp> ("192.0.2." + std::to_string (100 + i), 5000));
+        ASSERT_TRUE (answering.back()->isBound());
+    }
+    ASSERT_TRUE (hearing.isBound());
+
     std::thread unit ([&]
     {
         sockaddr_in sender {};
         if (! hearing.receive (2000, &sender))
             return;
-        for (int i = 0; i < 130; ++i)
+        for (int i = 0; i < senders; ++i)
         {
-            answering.sendTo ("{\"name\":\"VELMOR " + std::to_string (i) + "\"}", plugInAddress, ntohs (sender.sin_port));
+            for (int repeat = 0; repeat < 2; ++repeat)
+                answering[(size_t) i]->sendTo ("{\"name\":\"VELMOR " + std::to_string (i * 2 + repeat) + "\"}", plugInAddress,
+                                               ntohs (sender.sin_port));
             if (i % 10 == 9)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
@@ -143,9 +153,24 @@ TEST (BroadcastDiscovery, AFloodOfAnswersFillsTheListsAndNoMore)
 
     EXPECT_EQ (instance.broadcast.GetAnswerCount(), Broadcast::maxAnswers);
     EXPECT_EQ (instance.answers().size(), (size_t) Broadcast::maxAnswers);
+    EXPECT_EQ (instance.sharedAddresses().size(), (size_t) Broadcast::maxAnswers);
     EXPECT_EQ (instance.data->GetBroadcastCount(), Broadcast::maxAnswers);
-    EXPECT_EQ (instance.data->GetBroadcastIp (Broadcast::maxAnswers), "192.0.2.10");
     EXPECT_EQ (instance.broadcast.GetAnswerName (Broadcast::maxAnswers + 1), "");
+}
+
+// Two units with the factory's name are two units.
+TEST (BroadcastDiscovery, TwoUnitsWithOneNameAreBothFound)
+{
+    const auto units = startUnits (2);
+    units[1]->setDiscoveryAnswerText ("{\"name\":\"" + nameOf (0) + "\"}");
+    Instance instance;
+
+    instance.broadcast.BroadcastToAllInterfaces();
+
+    ASSERT_EQ (instance.broadcast.GetAnswerCount(), 2);
+    EXPECT_EQ (instance.sharedAddresses(), (std::set<std::string> { addressOf (0), addressOf (1) }));
+    EXPECT_EQ (instance.broadcast.GetAnswerName (1), nameOf (0));
+    EXPECT_EQ (instance.broadcast.GetAnswerName (2), nameOf (0));
 }
 
 TEST (BroadcastDiscovery, AnOversizedAnswerIsAFailedReceive)
