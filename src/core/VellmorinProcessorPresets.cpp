@@ -19,7 +19,7 @@ void VellmorinProcessor::LoadPreset (const juce::String& path)
     if (globalData->GetZeroPreset() && SettingsDocument::looksLikeAnEmptyPreset (reading))
         return;
 
-    ApplySettings (reading, SettingsSource::presetFile);
+    ApplySettings (reading);
     // A preset never asks for a full upload: the change sender sends what differs.
     if (reading.incomplete || reading.outOfRange)
         stateLoaded = false;

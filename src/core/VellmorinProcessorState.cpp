@@ -59,6 +59,12 @@ void VellmorinProcessor::setParameter (int index, float value)
         return;
 
     globalData->SetKnobValue (index, value);
+
+    // The host reads back what it set at once, not a tick later when the knob takes it: hosts
+    // send a value only when it differs from what the plug-in reports, and would drop a change
+    // back to the reported value made within that tick.
+    if (index < KnobTable::hostParameterCount && IsHostValueSlot (index))
+        knobValueCopy[(size_t) index] = (float) KnobRange (index).snapToLegalValue ((double) value);
 }
 
 //==============================================================================
@@ -86,7 +92,7 @@ void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Where the host restores on a thread of its own, the main timer must not send half a
     // restored state as ordinary changes before the mark for the full upload is set.
     stateRestoring = true;
-    ApplySettings (reading, SettingsSource::hostState);
+    ApplySettings (reading);
     // An incomplete or implausible state is not worth a full upload; its values still go
     // out as ordinary changes.
     stateLoaded = ! reading.incomplete && ! reading.outOfRange;
@@ -94,7 +100,7 @@ void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
 }
 
 //==============================================================================
-void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading, SettingsSource source)
+void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading)
 {
     using Item = SettingsDocument::Item;
 
@@ -114,9 +120,10 @@ void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading
                 }
                 else
                 {
+                    // Both ways, for a host state too: a stereo session restored while the unit
+                    // shows dual mono must go out, and be saved again, as stereo.
                     globalData->SetShowStereoView (true);
-                    if (source == SettingsSource::presetFile)
-                        globalData->ClearDualMono();
+                    globalData->ClearDualMono();
                 }
                 break;
 

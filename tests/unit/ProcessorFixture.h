@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -144,6 +145,14 @@ protected:
     static bool isModeKnob (int index) { return index == KnobMode || index == KnobModeR; }
     static double baselineOf (int index) { return isModeKnob (index) ? baselineMode : baselineValue; }
 
+    static bool takenByTheTimer (int slot)
+    {
+        return slot < KnobTable::hostParameterCount && slot != KnobMode && slot != KnobMeterL;
+    }
+
+    std::array<float, KnobTable::sharedSlotCount> slotAfterBaseline {};
+    std::map<int, double> hostReadsAhead;   // what the host reads before the knob has taken it
+
     void restore (const std::string& xmlText)
     {
         const auto chunk = hostChunk (xmlText);
@@ -158,6 +167,9 @@ protected:
             texts.push_back (juce::String (baselineOf (i)).toStdString());
         restore (root (knobElements (texts) + "<AutoGain>1</AutoGain><DualMono>1</DualMono>"));
         forgetEvents();
+        for (int i = 0; i < KnobTable::sharedSlotCount; ++i)
+            slotAfterBaseline[(size_t) i] = data().GetKnobValue (i);
+        hostReadsAhead.clear();
         ASSERT_TRUE (processor->IsStateLoaded());
         ASSERT_EQ (switchesAndEvents (data()), "autoGain=1 dualMono=1");
     }
@@ -181,18 +193,23 @@ protected:
         {
             const auto found = expected.knobs.find (i);
             const double value = found != expected.knobs.end() ? found->second : baselineOf (i);
+            const auto hostRead = hostReadsAhead.find (i);
             EXPECT_NEAR (knob (i).getValue(), value, 1e-6) << "knob " << i;
-            EXPECT_NEAR (processor->getParameter (i), value, 1e-6) << "host value of knob " << i;
+            EXPECT_NEAR (processor->getParameter (i), hostRead != hostReadsAhead.end() ? hostRead->second : value, 1e-6)
+                << "host value of knob " << i;
         }
 
         for (int i = 0; i < KnobTable::sharedSlotCount; ++i)
         {
             const auto found = expected.written.find (i);
-            EXPECT_EQ (data().GetKnobChanged (i), found != expected.written.end()) << "slot " << i;
-            if (found != expected.written.end())
+            const bool written = found != expected.written.end();
+            // With no unit linked the processor's timer takes a waiting host value onto its
+            // knob and consumes the flag; the slot keeps the value.
+            if (! takenByTheTimer (i))
             {
-                EXPECT_FLOAT_EQ (data().GetKnobValue (i), found->second) << "slot " << i;
+                EXPECT_EQ (data().GetKnobChanged (i), written) << "slot " << i;
             }
+            EXPECT_FLOAT_EQ (data().GetKnobValue (i), written ? found->second : slotAfterBaseline[(size_t) i]) << "slot " << i;
         }
 
         EXPECT_EQ (switchesAndEvents (data()), expected.switches);

@@ -133,7 +133,7 @@ TEST_F (ProcessorStateTest, EachElementIsAppliedByItsOwnRule)
     const Outcome nothingButMarked { {}, {}, "autoGain=1 dualMono=1", true };
 
     const Case cases[] = {
-        { "DualMono 0 asks for the stereo view only", root ("<DualMono>0</DualMono>"), { {}, {}, "autoGain=1 dualMono=1 showStereoView", true } },
+        { "DualMono 0 turns dual mono off", root ("<DualMono>0</DualMono>"), { {}, {}, "autoGain=1 dualMono=0 dualMonoOff showStereoView", true } },
         { "DualMono 1", root ("<DualMono>1</DualMono>"), { {}, {}, "autoGain=1 dualMono=1 dualMonoOn showDualMonoView", true } },
         { "AutoGain 0", root ("<AutoGain>0</AutoGain>"), { {}, {}, "autoGain=0 dualMono=1 autoGainChanged", true } },
         { "AutoGain 1", root ("<AutoGain>1</AutoGain>"), { {}, {}, "autoGain=1 dualMono=1 autoGainChanged", true } },
@@ -307,7 +307,7 @@ TEST_F (ProcessorStateTest, HostParameterNamesTextsAndSteps)
     }
 }
 
-TEST_F (ProcessorStateTest, HostParameterWritesGoToTheControlTableOnly)
+TEST_F (ProcessorStateTest, HostParameterWritesGoToTheControlTableAndWhatTheHostReads)
 {
     struct Case
     {
@@ -329,9 +329,12 @@ TEST_F (ProcessorStateTest, HostParameterWritesGoToTheControlTableOnly)
         applyBaseline();
         processor->setParameter (c.index, c.value);
 
+        // The host reads its own values back at once; the knob follows on a timer tick.
         Outcome expected;
         if (c.taken)
             expected.written[c.index] = c.value;
+        if (c.taken && c.index < KnobTable::hostParameterCount && c.index != KnobMeterL)
+            hostReadsAhead[c.index] = VellmorinProcessor::KnobRange (c.index).snapToLegalValue (c.value);
         expectOutcome (expected);
     }
 
