@@ -21,6 +21,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/ProcMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorLink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/PresetReplaceQuestion.cpp

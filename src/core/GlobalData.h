@@ -71,6 +71,7 @@ private:
     VELLMORIN_SHARED_FLAG (ShowDevicesOccupiedAlert, false)
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)
+    VELLMORIN_SHARED_FLAG (DeviceChosen, false)   // a chooser's answer picked a unit; deviceIp holds it
     VELLMORIN_SHARED_VALUE (bool, CheckerCreated, false)
     VELLMORIN_SHARED_VALUE (bool, IsMaster, false)
     VELLMORIN_SHARED_VALUE (int, InstanceIpCount, 0)

@@ -35,7 +35,6 @@ constexpr int syncedControls = 17;      // 0 to 16 are compared, uploaded and re
 constexpr int dualMonoOffset = 12;      // Mode values from here on mean dual mono
 constexpr float autoGainOn = 255.0f;
 constexpr long long sendSpacingMs = 100;
-constexpr int emptyStatusesBeforeProbe = 10;
 constexpr juce::uint32 uploadStatusWaitMs = 11 * 100;   // eleven fetches 100 ms apart
 constexpr juce::uint32 uploadInfoRetryMs = 2000;
 constexpr int inputRenotifyAt = 5;
@@ -87,68 +86,7 @@ void queueOnce (std::vector<int>& queue, int index)
 } // namespace
 
 //==============================================================================
-// Status fetch.
-
-void VellmorinProcessor::GetDeviceStatus()
-{
-    FetchStatus (*sync, *broadcaster, *tcpip, *globalData);
-}
-
-void VellmorinProcessor::ParseDeviceInfo (const std::string& text)
-{
-    ParseStatusInto (*sync, *globalData, text);
-}
-
-void VellmorinProcessor::StartStatusFetch()
-{
-    sync->statusFetchBusy = true;
-    const bool started = workers.start ([record = sync, broadcast = broadcaster, client = tcpip, data = globalData]
-                                        { delegatorReceiveStatus (record, broadcast, client, data); });
-    if (! started)
-        sync->statusFetchBusy = false;
-}
-
-// Holds its own references: a fetch that is probing an unreachable unit may finish after
-// the processor has gone.
-void VellmorinProcessor::delegatorReceiveStatus (std::shared_ptr<SyncRecord> record, std::shared_ptr<Broadcast> broadcaster,
-                                                 std::shared_ptr<TCPIP> tcpip, std::shared_ptr<GlobalData> globalData)
-{
-    FetchStatus (*record, *broadcaster, *tcpip, *globalData);
-    record->statusFetchBusy = false;
-}
-
-// One status datagram. Datagrams that stay away are counted (a datagram does not reset the
-// count); after more than ten, one connection probe decides whether the unit is gone.
-void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data)
-{
-    const auto text = broadcaster.ReceiveStatus();
-    if (! text.empty())
-        ParseStatusInto (record, data, text);
-    else
-        ++record.emptyStatusCount;
-
-    if (record.emptyStatusCount <= emptyStatusesBeforeProbe)
-        return;
-
-    record.emptyStatusCount = 0;
-    // A probe cut short by closing says nothing about the unit.
-    if (tcpip.ProbeConnect() != 1 && ! data.GetPleaseExit())
-        ReportLostUnit (record, data);
-}
-
-// The fetch may run on a worker thread, so the editor learns of it through GlobalData and
-// switches its own view on the message thread.
-void VellmorinProcessor::ReportLostUnit (SyncRecord& record, GlobalData& data)
-{
-    constexpr int stereoView = 4, noDeviceView = 5;
-    if (record.editorOpen && data.GetViewMode() == stereoView)
-    {
-        data.SetViewMode (noDeviceView);
-        data.SetShowNoDeviceView (true);
-    }
-    data.SetRepaintRequest (true);
-    data.ClearDeviceFound();
-}
+// Status parser.
 
 // Rows are kept as far as they were read; the program, needles, clip bits and the received
 // mark come only from a complete status.
@@ -240,10 +178,11 @@ void VellmorinProcessor::GetKnobsFromDevice()
         for (int i = 0; i < syncedControls; ++i)
             RecallControl (i);
 
-        std::string reply;
-        if (tcpip->GetSite ("/balance", true, reply) == 1)
-            if (const auto balance = ReadBalance (reply))
-                globalData->SetBalance (*balance);
+        StartUnitRequest ("/balance", [data = globalData] (const std::string& reply)
+                          {
+                              if (const auto balance = ReadBalance (reply))
+                                  data->SetBalance (*balance);
+                          });
 
         const bool autoGain = RowOf (KnobAutoGain).value == autoGainOn;
         globalData->SetAutoGainFromUnit (autoGain);
@@ -316,7 +255,8 @@ void VellmorinProcessor::SendChangedKnobs()
     TakeBypass (queue);
     TakeSwitchStates (queue);
 
-    if (! queue.empty() && (SendSpacingPassed() || stateLoaded))
+    // Changes wait behind a full upload still on its way, so they cannot overtake it.
+    if (! queue.empty() && ! record.uploadInFlight && (SendSpacingPassed() || stateLoaded))
         SendQueued (queue);
 
     SendScreenBrightness();
@@ -347,8 +287,8 @@ void VellmorinProcessor::PassMetersAndClipLeds()
 }
 
 // A control the unit reports as moved by hand follows the unit; otherwise a control whose
-// value differs from what the unit was last sent is queued. With no editor open nobody
-// else moves the knobs to the host's values, so that happens here first.
+// value differs from what the unit was last sent is queued. Unless an editor shows the
+// knobs nobody else moves them to the host's values, so that happens here first.
 void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
 {
     if (RowOf (index).moved != 0.0f)
@@ -363,8 +303,7 @@ void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
     // Index 8's slot carries the left meter, and 2's and 16's are no host values (the host
     // cannot set the Mode; its slot only repeats what the recall put into the knob, which a
     // restore or a program change made since must not be turned back to): none moves a knob.
-    const bool takesHostValue = index != KnobMeterL && index != KnobMode && index != KnobAutoGain;
-    if (! sync->editorOpen && takesHostValue && globalData->CheckKnobChanged (index))
+    if (! EditorShowsKnobs() && IsHostValueSlot (index) && globalData->CheckKnobChanged (index))
         sync->knobValue[(size_t) index] = SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
 
     if (Differs (index))
@@ -568,8 +507,7 @@ void VellmorinProcessor::SendScreenBrightness()
     if (! globalData->CheckScreenBrightnessChanged())
         return;
 
-    std::string reply;
-    tcpip->GetSite ("/knob?7/" + IntToString ((int) globalData->GetScreenBrightness()), true, reply);
+    StartUnitRequest ("/knob?7/" + IntToString ((int) globalData->GetScreenBrightness()));
 }
 
 //==============================================================================
@@ -601,16 +539,29 @@ void VellmorinProcessor::SendAllKnobs()
     record.uploadWaitStart.reset();
     record.lastUploadInfoRequest.reset();
 
-    std::string reply;
-    tcpip->GetSite (knobRequest, true, reply);
-    globalData->SetSendBusy (false);
+    record.uploadInFlight = true;
+    const bool started = workers.start ([request = knobRequest, shared = sync, client = tcpip, data = globalData]
+                                        {
+                                            std::string reply;
+                                            client->GetSite (request, true, reply);
+                                            shared->uploadInFlight = false;
+                                            data->SetSendBusy (false);
+                                        });
+    if (! started)
+    {
+        // Not sent: a later tick uploads again.
+        log (0, "Send All Knobs Thread could not be started");
+        record.uploadInFlight = false;
+        globalData->SetSendBusy (false);
+        stateLoaded = true;
+    }
 }
 
 // The upload needs the unit's ranges. Without a status yet, the timer's ticks go on fetching
 // for as long as eleven fetches 100 ms apart would take, then the status page is asked, again
-// at most every two seconds. Nothing is sent from an empty table. The wait is spread over the
-// ticks rather than slept through: a session restoring many instances would otherwise hold
-// the host's message thread for over a second per instance.
+// at most every two seconds. Nothing is sent from an empty table. Both run on a worker: a
+// session restoring many instances, or a unit that does not answer, would otherwise hold the
+// host's message thread.
 bool VellmorinProcessor::WaitForUnitTable()
 {
     auto& record = *sync;
@@ -621,19 +572,15 @@ bool VellmorinProcessor::WaitForUnitTable()
     if (! record.uploadWaitStart)
         record.uploadWaitStart = now;
 
-    if (now - *record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound())
+    const bool stillWaitingForStatus = now - *record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound();
+    const bool pageAskedLately = record.lastUploadInfoRequest && now - *record.lastUploadInfoRequest < uploadInfoRetryMs;
+    if (stillWaitingForStatus || pageAskedLately)
+    {
+        StartStatusFetch();
         return false;
-
-    if (record.lastUploadInfoRequest && now - *record.lastUploadInfoRequest < uploadInfoRetryMs)
-        return false;
+    }
 
     record.lastUploadInfoRequest = now;
-
-    std::string reply;
-    tcpip->GetSite ("/info", true, reply);
-    if (reply.empty())
-        return false;
-
-    ParseDeviceInfo (reply);
-    return record.tableFilled;
+    StartStatusPageFetch();
+    return false;
 }

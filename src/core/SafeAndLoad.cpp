@@ -30,9 +30,16 @@ juce::String fromUtf8 (const std::string& text)
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
+// A slave keeps its number's folder when it takes over as master: its stored unit and serial
+// stay its own, and the first instance's files stay the first instance's.
+bool usesMastersFolder (const GlobalData& globalData)
+{
+    return globalData.GetIsMaster() && globalData.GetSlaveNumber() < 2;
+}
+
 std::string instanceFolderName (const GlobalData& globalData)
 {
-    return globalData.GetIsMaster() ? "1" : IntToString (globalData.GetSlaveNumber());
+    return usesMastersFolder (globalData) ? "1" : IntToString (globalData.GetSlaveNumber());
 }
 
 // On disk the files carry the CR LF line ends of Windows text mode. A CR LF that is
@@ -150,9 +157,9 @@ int SafeAndLoad::ResolveFolder (Operation operation, juce::File& folder)
                       loading ? 104 : 115, utf8 (productFolderFailed)) < 0)
         return folderProblem;
 
-    const bool master = globalData->GetIsMaster();
+    const bool master = usesMastersFolder (*globalData);
     const auto slaveNumber = fromUtf8 (IntToString (globalData->GetSlaveNumber()));
-    folder = folder.getChildFile (master ? juce::String ("1") : slaveNumber);
+    folder = folder.getChildFile (fromUtf8 (instanceFolderName (*globalData)));
 
     const int instanceResult = master
         ? EnsureFolder (folder, 112, utf8 (noAccessToProductFolder), 115, utf8 (productFolderFailed))

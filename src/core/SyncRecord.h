@@ -9,9 +9,10 @@
 // The processor's copy of the linked unit's state and of its own control values, kept so
 // that the two can be kept in step.
 //
-// Shared (by reference count) with the status-fetch thread, which may still be probing an
-// unreachable unit when its processor closes. While statusFetchBusy is set the record
-// belongs to that thread; the message thread touches it only while the flag is clear, and
+// Shared (by reference count) with the worker that talks to the unit (status fetch, port,
+// status page, selected unit, lost unit), which may still be probing an unreachable unit when
+// its processor closes. While statusFetchBusy is set the record belongs to that worker; the
+// message thread touches it only while the flag is clear, and
 // the flag's store and load hand everything written before it from one side to the other.
 struct SyncRecord
 {
@@ -31,6 +32,7 @@ struct SyncRecord
     std::atomic<bool> statusFetchBusy { false };
     std::atomic<bool> statusReceived { false };   // a complete status since the unit was linked
     std::atomic<bool> editorOpen { false };
+    std::atomic<bool> uploadInFlight { false };   // a full upload is on its way: changes wait behind it
 
     // Written by whoever fetches the status.
     std::array<Row, tableRows> deviceTable {};
@@ -40,6 +42,12 @@ struct SyncRecord
     float meterLeft = 0.0f;
     int program = -1;           // no status yet, so the first one counts as a change
     int clipBits = 0;
+    std::optional<juce::uint32> lastPortRequest;
+
+    // A lost unit: the worker that checks whether it answers again writes relinkFound.
+    bool unitLost = false;
+    bool relinkFound = false;
+    std::optional<juce::uint32> lastRelinkTry;
 
     // The message thread's.
     bool unitRecalled = false;   // the knobs took the linked unit's positions, or a session went to it

@@ -98,8 +98,9 @@ void VellmorinProcessor::WaitForWorkers()
 {
     const auto deadline = deadlineIn (closeDeadlineMs);
 
-    waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
+    // First, so that every request under way ends at once instead of running its course.
     globalData->SetPleaseExit();
+    waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
     waitWhile ([this] { return globalData->GetBroadcastRunning(); }, 1, deadline);
     waitWhile ([this] { return globalData->GetUpdateCheckRunning(); }, 1, deadline);
 
@@ -137,6 +138,11 @@ void VellmorinProcessor::timerCallback()
 
     if (! fetchRunning && ! stateRestoring && globalData->GetDeviceFound())
         RunDeviceSynchronisation();
+    else if (! stateRestoring && ! globalData->GetDeviceFound())
+        TakeWaitingHostValues();
+
+    if (! fetchRunning)
+        TryRelinkLostUnit();
 
     // The master's re-discovery starts once a unit is linked (also in a slave that took over).
     if (globalData->GetDeviceFound())
@@ -163,62 +169,66 @@ void VellmorinProcessor::ServeRequests()
         SafeCustomPreset();
 }
 
-// A unit chosen in the right-click menu: learn its serial number and status port, then
-// recall its positions again.
-void VellmorinProcessor::ConnectToSelectedDevice()
-{
-    tcpip->SetIP (globalData->GetDeviceIp());
-
-    const auto serial = GetSerialFromDevice();
-    // A failed reading must not replace a good serial: the next session would reject the unit.
-    if (serial != juce::String (UnitQueries::serialReadError) || globalData->GetSerial().empty())
-        globalData->SetSerial (serial.toStdString());
-
-    globalData->SetStatusPort (GetDevicePort());
-    sync->statusReceived = false;
-    sync->unitRecalled = false;
-}
-
 void VellmorinProcessor::RunDeviceSynchronisation()
 {
     if (stateLoaded)
     {
-        GetDeviceStatus();
         ReadKnobValues();
         SendAllKnobs();
+        return;
     }
 
     if (sync->statusReceived && sync->unitRecalled)
     {
-        if (! knobsCreated || stateLoaded || ! globalData->GetDeviceFound())
+        if (! knobsCreated)
             return;
 
-        if (globalData->GetStatusPort() == 0)
-            globalData->SetStatusPort (GetDevicePort());
         ReadKnobValues();
         SendChangedKnobs();
         StartStatusFetch();
         return;
     }
 
-    if (! stateLoaded)
+    CreateTheKnobs();
+    // The recall moves the knobs to the unit's positions, so it waits for the unit's first
+    // complete status. Until then the fetches run on the worker thread like the later ones:
+    // many instances waiting on the message thread would hold the host up.
+    if (sync->statusReceived)
     {
-        if (globalData->GetStatusPort() == 0)
-            globalData->SetStatusPort (GetDevicePort());
-        CreateTheKnobs();
-        // The recall moves the knobs to the unit's positions, so it waits for the unit's first
-        // complete status. Until then the fetches run on the worker thread like the later ones:
-        // many instances waiting on the message thread would hold the host up.
-        if (sync->statusReceived)
-        {
-            GetKnobsFromDevice();
-            sync->unitRecalled = true;
-        }
-        else
-        {
-            StartStatusFetch();
-        }
+        GetKnobsFromDevice();
+        sync->unitRecalled = true;
     }
+    else
+    {
+        StartStatusFetch();
+    }
+}
+
+// With no unit linked nobody else moves the knobs to the host's values, and a value left
+// waiting would be missing from what the host reads back and saves.
+void VellmorinProcessor::TakeWaitingHostValues()
+{
+    if (! knobsCreated || EditorShowsKnobs())
+        return;
+
+    for (int index = 0; index < KnobTable::hostParameterCount; ++index)
+        if (IsHostValueSlot (index) && globalData->CheckKnobChanged (index))
+            SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
+}
+
+// The views with the front panel take the host's values onto their knobs themselves.
+bool VellmorinProcessor::EditorShowsKnobs() const
+{
+    constexpr int stereoView = 4, dualMonoView = 80;
+    const auto view = globalData->GetViewMode();
+    return sync->editorOpen && (view == stereoView || view == dualMonoView);
+}
+
+// Slot 8 carries the left meter and the Mode is the unit's to set: neither is a host value
+// for a knob.
+bool VellmorinProcessor::IsHostValueSlot (int index)
+{
+    return index != KnobMeterL && index != KnobMode && index != KnobAutoGain;
 }
 
 void VellmorinProcessor::CreateCheckerOnce()

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,14 +106,16 @@ private:
     void ConnectToSelectedDevice();
     void RunDeviceSynchronisation();
     void CreateCheckerOnce();
+    void TakeWaitingHostValues();
+    bool EditorShowsKnobs() const;
+    static bool IsHostValueSlot (int index);
     void StartFindDeviceThread();
     void CreateTheKnobs();
     void WaitForWorkers();
     void log (int code, const juce::String& message) const;
 
     // Host state and preset files (VellmorinProcessorState.cpp, VellmorinProcessorPresets.cpp).
-    enum class SettingsSource { hostState, presetFile };
-    void ApplySettings (const SettingsDocument::Reading& reading, SettingsSource source);
+    void ApplySettings (const SettingsDocument::Reading& reading);
     void MoveKnob (int index, float value);
     void sliderValueChanged (juce::Slider* slider) override;
     std::array<float, SettingsDocument::knobCount> CurrentKnobValues() const;
@@ -120,20 +123,36 @@ private:
     void SafeCustomPreset();
     void WritePreset (const juce::File& file) const;
 
+    // Work that talks to the unit, always on a worker (VellmorinProcessorLink.cpp). A worker
+    // holds what it uses, so nothing is freed under it.
+    struct LinkObjects
+    {
+        std::shared_ptr<const ProductConstants> constants;
+        std::shared_ptr<TCPIP> tcpip;
+        std::shared_ptr<Broadcast> broadcaster;
+        std::shared_ptr<GlobalData> globalData;
+    };
+    using RecordWork = std::function<void (SyncRecord&, const LinkObjects&)>;
+
+    LinkObjects SharedLinkObjects() const;
+    // The worker owns the synchronisation record until it returns (statusFetchBusy).
+    bool StartRecordWork (RecordWork work);
+    void StartUnitRequest (const std::string& path, std::function<void (const std::string&)> onReply = {});
+    void StartStatusFetch();
+    void StartStatusPageFetch();
+    void TryRelinkLostUnit();
+
+    static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);
+    static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);
+    static void ReportLostUnit (SyncRecord& record, GlobalData& data);
+
     // Synchronisation with the linked unit (ProcMain.cpp).
-    void GetDeviceStatus();
     void ReadKnobValues();
     void SendAllKnobs();
     void SendChangedKnobs();
     void GetKnobsFromDevice();
-    void StartStatusFetch();
-    void ParseDeviceInfo (const std::string& text);
 
-    static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);
     static void ParseStatusInto (SyncRecord& record, GlobalData& data, const std::string& text);
-    static void ReportLostUnit (SyncRecord& record, GlobalData& data);
-    static void delegatorReceiveStatus (std::shared_ptr<SyncRecord> record, std::shared_ptr<Broadcast> broadcaster,
-                                        std::shared_ptr<TCPIP> tcpip, std::shared_ptr<GlobalData> globalData);
     static void delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
                                std::shared_ptr<GlobalData> globalData, const std::string& product);
 

@@ -130,6 +130,13 @@ int DeviceFinder::LoadAndCheck()
     return -1;
 }
 
+int DeviceFinder::CheckUnitAtClientAddress()
+{
+    if (const int connected = CheckSocketConnect(); connected <= 0)
+        return connected == -199 ? -199 : -2;
+    return CheckRightDevice (1);
+}
+
 int DeviceFinder::BroadcastSearch()
 {
     if (broadcaster->BroadcastToAllInterfaces() <= 0)

@@ -12,7 +12,8 @@ class TCPIP;
 // the order it arrived. One object per search, created, used once and deleted by the search
 // thread that calls findDevice; every operation runs on that thread. The outcome is reported
 // only through GlobalData (link fields, dialog requests, the end-of-search flags), because
-// the starters ignore the result codes.
+// the starters ignore the result codes. The broadcaster may be null where only a stored address
+// is checked.
 class DeviceFinder
 {
 public:
@@ -34,6 +35,10 @@ public:
     // 10 / 12 several answers, none right, without / with a stored serial; -1 the broadcast
     // failed or the single answer is wrong; -2 the single answer refused; -10 no answer.
     int BroadcastSearch();
+    // The unit at the client's address, as the search checks it: 1 the right unit (name and
+    // serial); 2 right name, other serial; -1 a unit, but not one of ours (or its "/dinfo"
+    // failed); -2 no connection; -199 the instance is closing. Needs no broadcaster.
+    int CheckUnitAtClientAddress();
     // Whether the unit at the client's address accepts a connection within three probes:
     // 1 yes, -1 no, -199 the instance is closing.
     int CheckSocketConnect();

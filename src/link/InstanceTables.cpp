@@ -20,7 +20,7 @@ int InstanceTables::TakeNumber()
         resetLocked();
 
     for (int number = masterNumber; number <= highestNumber; ++number)
-        if (liveNumbers.insert (number).second)
+        if (heldFolders.count (number) == 0 && liveNumbers.insert (number).second)
             return number;
     return noNumber;
 }
@@ -43,8 +43,19 @@ bool InstanceTables::TakeOverMasterNumber (int number)
         return false;
 
     liveNumbers.insert (masterNumber);
+    // The new master goes on with its unit and its settings folder: the unit stays claimed,
+    // and no newcomer gets the number whose folder it still uses.
+    const auto claimed = reportedIps[(size_t) number];
     forgetLocked (number);
+    reportedIps[(size_t) masterNumber] = claimed;
+    heldFolders.insert (number);
     return true;
+}
+
+void InstanceTables::ReleaseFolder (int number)
+{
+    const Guard guard (lock);
+    heldFolders.erase (number);
 }
 
 bool InstanceTables::IsLive (int number) const
@@ -153,6 +164,31 @@ void InstanceTables::SetReportedIp (int number, const std::string& ip)
         reportedIps[(size_t) number] = ip;
 }
 
+bool InstanceTables::ClaimUnit (int number, const std::string& ip, Claim claim)
+{
+    if (! IsEntry (number) || ip.empty())
+        return false;
+    const Guard guard (lock);
+    if (liveNumbers.count (number) == 0 || (claim == Claim::exclusive && claimedByAnotherLocked (number, ip)))
+        return false;
+    reportedIps[(size_t) number] = ip;
+    return true;
+}
+
+bool InstanceTables::IsClaimedByAnother (int number, const std::string& ip) const
+{
+    const Guard guard (lock);
+    return claimedByAnotherLocked (number, ip);
+}
+
+bool InstanceTables::claimedByAnotherLocked (int number, const std::string& ip) const
+{
+    for (const int other : liveNumbers)
+        if (other != number && reportedIps[(size_t) other] == ip)
+            return true;
+    return false;
+}
+
 std::array<std::string, InstanceTables::tableSize> InstanceTables::GetReportedIps() const
 {
     const Guard guard (lock);
@@ -202,4 +238,5 @@ void InstanceTables::resetLocked()
     offers.fill ({});
     reportedIps.fill ({});
     sharedDeviceList.clear();
+    heldFolders.clear();
 }

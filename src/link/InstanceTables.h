@@ -43,8 +43,10 @@ public:
     // go resets the tables.
     void ReleaseNumber (int number);
     // Moves a live instance to the master's number when no live instance holds it; false
-    // when a master lives (or the number is not live).
+    // when a master lives (or the number is not live). The instance keeps its unit's claim,
+    // and its old number stays taken (its settings folder) until ReleaseFolder.
     bool TakeOverMasterNumber (int number);
+    void ReleaseFolder (int number);
     bool IsLive (int number) const;
     int CountLive() const;
 
@@ -70,8 +72,16 @@ public:
     Offer GetOffer (int receiver) const;
     void ClearOfferedIps (int receiver);
 
-    // The addresses the slaves reported, by instance number (entry 1 unused).
+    // The units the instances drive, by instance number (entry 1: the master's own).
     void SetReportedIp (int number, const std::string& ip);
+
+    // Records the unit a live instance drives. An exclusive claim fails, changing nothing,
+    // while another live instance drives that unit: the test and the record are one step, so
+    // two instances never take one unit without the user's say. A shared claim is the user's
+    // choice and always holds.
+    enum class Claim { exclusive, shared };
+    bool ClaimUnit (int number, const std::string& ip, Claim claim);
+    bool IsClaimedByAnother (int number, const std::string& ip) const;
     std::array<std::string, tableSize> GetReportedIps() const;
 
     void SetDeviceList (const std::vector<std::string>& addresses);
@@ -85,6 +95,7 @@ private:
     void clearLocked (int entry);
     void forgetLocked (int number);
     void resetLocked();
+    bool claimedByAnotherLocked (int number, const std::string& ip) const;
 
     mutable std::mutex lock;
     std::set<int> liveNumbers;
@@ -94,4 +105,5 @@ private:
     std::array<Offer, tableSize> offers;
     std::array<std::string, tableSize> reportedIps;
     std::vector<std::string> sharedDeviceList;
+    std::set<int> heldFolders;   // old numbers of slaves that took over as master
 };

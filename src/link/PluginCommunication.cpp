@@ -1,5 +1,6 @@
 #include "PluginCommunication.h"
 
+#include "DeviceFinder.h"
 #include "TCPIP.h"
 
 #include "core/GlobalData.h"
@@ -34,6 +35,7 @@ struct PluginCommunication::Context
     std::string productName;
 
     std::atomic<int> instanceNumber { noNumber };
+    int folderNumber = noNumber;   // the number taken at construction: its settings folder
     std::atomic<bool> listVerified { false };
     std::atomic<bool> closing { false };
 
@@ -98,6 +100,7 @@ PluginCommunication::PluginCommunication (std::shared_ptr<GlobalData> globalData
     context->productName = context->globalSettings->GetProductName();
 
     context->instanceNumber = tables().TakeNumber();
+    context->folderNumber = context->instanceNumber;
     startTimer (timerPeriodMs);
     context->globalData->SetInstanceIpCount (context->instanceNumber);
     Register();
@@ -112,6 +115,7 @@ PluginCommunication::~PluginCommunication()
 
     // After the threads: a late one can no longer post under a number that is free again.
     tables().ReleaseNumber (context->instanceNumber);
+    tables().ReleaseFolder (context->folderNumber);
 }
 
 int PluginCommunication::GetInstanceNumber() const noexcept
@@ -178,6 +182,7 @@ void PluginCommunication::timerCallback()
     if (! context->globalData->GetIsMaster())
         context->TakeOverIfMasterGone();
 
+    ClaimOwnUnit();
     const auto message = tables().GetMessage (context->instanceNumber);
     if (message.code > 0)
         HandleMessage (message);
@@ -225,6 +230,15 @@ void PluginCommunication::HandleMessage (const InstanceTables::Message& message)
     }
 }
 
+// Every instance keeps the unit it drives in the module's tables, the master included, so no
+// other instance takes it without asking (a unit chosen in the menu counts too).
+void PluginCommunication::ClaimOwnUnit()
+{
+    const auto& data = *context->globalData;
+    if (data.GetDeviceFound())
+        tables().ClaimUnit (context->instanceNumber, data.GetDeviceIp(), InstanceTables::Claim::shared);
+}
+
 // The reply waits in the own entry for the slave's entry to be free: retried next tick.
 void PluginCommunication::AcceptRegister (int from)
 {
@@ -241,9 +255,14 @@ void PluginCommunication::RequestedIp (int from)
     int code = 0;
     const auto offer = MakeOffer (code);
     const int own = context->instanceNumber;
-    if (tables().Reply (own, from, code, &offer))
-        context->Log (own, "IP's zur abgabe bereit, geht an : " + std::to_string (from) + " Message num : " + std::to_string (code),
-                      __LINE__);
+    if (! tables().Reply (own, from, code, &offer))
+        return;
+
+    if (code == MsgIpListChecked)
+        for (const auto& ip : offer.sharedIps)
+            TakeOffFreeList (ip);
+    context->Log (own, "IP's zur abgabe bereit, geht an : " + std::to_string (from) + " Message num : " + std::to_string (code),
+                  __LINE__);
 }
 
 // The lists are current only once the master's own search and its re-discovery are over; an
@@ -256,19 +275,32 @@ bool PluginCommunication::ListsBeingMade() const
 }
 
 // The units no instance uses (checked), else every unit of the last re-discovery (unchecked).
-// Empty addresses are never offered.
+// Empty addresses are never offered, nor as free a unit that an instance took since the last
+// re-discovery. A free unit is offered to one slave only: it leaves the free list once the
+// offer is placed, and the next re-discovery frees it again if that slave did not take it.
 InstanceTables::Offer PluginCommunication::MakeOffer (int& code) const
 {
     const auto& data = *context->globalData;
-    const int freeCount = data.GetFreeDeviceCount();
-    const bool checked = freeCount > 0;
-    const int count = std::min (checked ? freeCount : data.GetFoundDeviceCount(), InstanceTables::highestNumber);
-    code = checked ? MsgIpListChecked : MsgIpListUnchecked;
-
+    const int own = context->instanceNumber;
     InstanceTables::Offer offer;
-    for (int i = 1; i <= count; ++i)
+
+    for (int i = 1; i <= std::min (data.GetFreeDeviceCount(), InstanceTables::highestNumber); ++i)
     {
-        const auto ip = checked ? data.GetFreeDeviceIp (i) : data.GetFoundDeviceIp (i);
+        const auto ip = data.GetFreeDeviceIp (i);
+        if (! ip.empty() && ! tables().IsClaimedByAnother (own, ip))
+        {
+            offer.sharedIps.push_back (ip);
+            offer.sharedSerials.push_back (data.GetDeviceListName (i));
+        }
+    }
+
+    code = offer.sharedIpCount() > 0 ? MsgIpListChecked : MsgIpListUnchecked;
+    if (code == MsgIpListChecked)
+        return offer;
+
+    for (int i = 1; i <= std::min (data.GetFoundDeviceCount(), InstanceTables::highestNumber); ++i)
+    {
+        const auto ip = data.GetFoundDeviceIp (i);
         if (ip.empty())
             continue;
         offer.sharedIps.push_back (ip);
@@ -277,11 +309,26 @@ InstanceTables::Offer PluginCommunication::MakeOffer (int& code) const
     return offer;
 }
 
+// Entries first, the count after, as the re-discovery writes them.
+void PluginCommunication::TakeOffFreeList (const std::string& ip)
+{
+    auto& data = *context->globalData;
+    const int count = std::min (data.GetFreeDeviceCount(), InstanceTables::highestNumber);
+    int kept = 0;
+    for (int i = 1; i <= count; ++i)
+        if (const auto entry = data.GetFreeDeviceIp (i); entry != ip)
+            data.SetFreeDeviceIp (++kept, entry);
+    data.SetFreeDeviceCount (kept);
+}
+
 void PluginCommunication::IpSelected (int from, const std::string& selectedIp)
 {
     const int own = context->instanceNumber;
     tables().Replace (own, MsgIpSelectedDone);
     RecordReport (from, selectedIp);
+    // At once, not with the next re-discovery: the unit must not be offered as free meanwhile.
+    if (! selectedIp.empty())
+        TakeOffFreeList (selectedIp);
     context->Log (own, "IP Selected", __LINE__);
 }
 
@@ -349,6 +396,89 @@ void PluginCommunication::SendRequestIpAgain()
 }
 
 //==============================================================================
+namespace
+{
+bool isOffered (const InstanceTables::Offer& offer, const std::string& address)
+{
+    return ! address.empty() && std::find (offer.sharedIps.begin(), offer.sharedIps.end(), address) != offer.sharedIps.end();
+}
+} // namespace
+
+// The slave's side of an offer. Wherever a unit is linked, deviceFound is written before the
+// end of the search is reported: the editor picks its view from it when it sees the end.
+struct PluginCommunication::SlaveChoice
+{
+    enum class Outcome { linked, inUse, notAnswering };
+
+    // Links a unit without asking the user: only one that answers as a unit of ours (with the
+    // expected serial, for the stored one) and that no other instance drives. A unit that
+    // fails the check is never written into the "IP" file.
+    static Outcome TryLink (Context& context, const std::string& address, bool isStoredUnit)
+    {
+        const int own = context.instanceNumber;
+        if (tables().IsClaimedByAnother (own, address))
+            return Outcome::inUse;
+
+        auto probe = std::make_shared<TCPIP> (context.safeAndLoad, context.globalData, context.globalSettings);
+        probe->UseAddress (address);
+        const int check = DeviceFinder (context.globalSettings, probe, nullptr, context.globalData).CheckUnitAtClientAddress();
+        if (check != 1 && (isStoredUnit || check != 2))
+            return Outcome::notAnswering;
+
+        if (! tables().ClaimUnit (own, address, InstanceTables::Claim::exclusive))
+            return Outcome::inUse;
+
+        context.globalData->SetDeviceIp (address);
+        context.tcpip->SetIP (address);
+        tables().ClearOfferedIps (own);
+        context.globalData->SetDeviceFound();
+        context.globalData->SetDeviceFinderDone();
+        return Outcome::linked;
+    }
+
+    // Hands the units to the editor's chooser and waits for the user's answer. The wait is
+    // marked before the request is raised, so a dialog that is answered at once cannot leave
+    // the slave waiting. Returns the unit linked: the one the user chose, or none when the
+    // user gave up or the instance closed; then the stored unit stays stored.
+    static std::string AskUser (Context& context, const std::vector<std::string>& units, bool allOccupied)
+    {
+        auto& data = *context.globalData;
+        for (size_t i = 0; i < units.size(); ++i)
+            data.SetBroadcastIp ((int) i + 1, units[i]);
+        data.SetBroadcastCount ((int) units.size());
+
+        data.CheckDeviceChosen();
+        data.SetWaitingForDeviceChoice (true);
+        if (allOccupied)
+            data.SetShowDevicesOccupiedAlert (true);
+        else
+            data.SetShowChooseDeviceAlert (true);
+        if (! context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, 5))
+            return {};
+
+        tables().ClearOfferedIps (context.instanceNumber);
+        const auto chosen = data.GetDeviceIp();
+        if (! data.CheckDeviceChosen() || chosen.empty())
+        {
+            data.SetDeviceFinderDone();
+            return {};
+        }
+
+        // The user's choice: a unit another instance drives is shared knowingly.
+        tables().ClaimUnit (context.instanceNumber, chosen, InstanceTables::Claim::shared);
+        context.tcpip->SetIP (chosen);
+        data.SetDeviceFound();
+        data.SetDeviceFinderDone();
+        return chosen;
+    }
+
+    static void Report (Context& context, const std::string& selectedIp)
+    {
+        context.PostWhenFree (masterNumber, MsgIpSelected, 10, selectedIp);
+    }
+};
+
+//==============================================================================
 void PluginCommunication::delegatorSlaveRegister (std::shared_ptr<Context> context)
 {
     context->Log (0, "Slave Register Thread started", __LINE__);
@@ -364,10 +494,17 @@ void PluginCommunication::delegatorSlaveRegister (std::shared_ptr<Context> conte
     context->Log (0, "Slave Register Thread ended", __LINE__);
 }
 
+// A slave first tries its own stored unit, as the master's search does: it may answer at its
+// address though not the broadcast (another subnet), or the master may have found nothing.
+// The master's offer serves only when that fails.
 void PluginCommunication::delegatorAcceptRegister (std::shared_ptr<Context> context)
 {
     context->Log (0, "Accept Register Thread started", __LINE__);
-    context->PostWhenFree (masterNumber, MsgRequestIp, 1);
+    const auto stored = context->globalData->GetDeviceIp();
+    if (! stored.empty() && SlaveChoice::TryLink (*context, stored, true) == SlaveChoice::Outcome::linked)
+        SlaveChoice::Report (*context, stored);
+    else
+        context->PostWhenFree (masterNumber, MsgRequestIp, 1);
     context->Log (0, "Accept Register Thread ended", __LINE__);
 }
 
@@ -389,104 +526,51 @@ void PluginCommunication::delegatorReceiveIP (std::shared_ptr<Context> context)
     context->Log (0, "Receive Ip Thread ended", __LINE__);
 }
 
-//==============================================================================
-namespace
-{
-bool isOffered (const InstanceTables::Offer& offer, const std::string& address)
-{
-    return ! address.empty() && std::find (offer.sharedIps.begin(), offer.sharedIps.end(), address) != offer.sharedIps.end();
-}
-} // namespace
-
-// The slave's side of an offer. Wherever a unit is linked, deviceFound is written before the
-// end of the search is reported: the editor picks its view from it when it sees the end.
-struct PluginCommunication::SlaveChoice
-{
-    static void LinkStored (Context& context, const std::string& address)
-    {
-        context.tcpip->SetIP (address);
-        context.globalData->SetDeviceFound();
-        context.globalData->SetDeviceFinderDone();
-    }
-
-    static void LinkOnlyOffered (Context& context, const std::string& address)
-    {
-        context.globalData->SetDeviceIp (address);
-        context.tcpip->SetIP (address);
-        tables().ClearOfferedIps (context.instanceNumber);
-        context.globalData->SetDeviceFound();
-        context.globalData->SetDeviceFinderDone();
-    }
-
-    // Hands the offer to the editor's chooser and waits for the user's answer; false when the
-    // instance closes first. The wait is marked before the request is raised, so a dialog
-    // that is answered at once cannot leave the slave waiting.
-    static bool AskUser (Context& context, const InstanceTables::Offer& offer, bool allOccupied)
-    {
-        auto& data = *context.globalData;
-        for (int i = 0; i < offer.sharedIpCount(); ++i)
-            data.SetBroadcastIp (i + 1, offer.sharedIps[(size_t) i]);
-        data.SetBroadcastCount (offer.sharedIpCount());
-
-        data.SetWaitingForDeviceChoice (true);
-        if (allOccupied)
-            data.SetShowDevicesOccupiedAlert (true);
-        else
-            data.SetShowChooseDeviceAlert (true);
-        return context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, 5);
-    }
-
-    // The address the user chose (or the stored one when the user gave up). An empty one is
-    // never written over the stored "IP" file.
-    static std::string TakeAnswer (Context& context)
-    {
-        const auto chosen = context.globalData->GetDeviceIp();
-        if (! chosen.empty())
-            context.tcpip->SetIP (chosen);
-        tables().ClearOfferedIps (context.instanceNumber);
-        return chosen;
-    }
-
-    static void Report (Context& context, const std::string& selectedIp)
-    {
-        context.PostWhenFree (masterNumber, MsgIpSelected, 10, selectedIp);
-    }
-};
-
 // A checked list holds the units no instance uses: the stored unit is linked when it is one
-// of them. An unchecked list holds every unit, all in use: the user picks one to share.
+// of them and answers, else the only one offered, else the user chooses. An unchecked list
+// holds units in use by other instances: one of them is linked only when the user asks for
+// it, even when it is the only one, and never the settings of this track onto another
+// track's unit without that question.
 void PluginCommunication::ChooseFromOffer (Context& context, bool checked)
 {
+    using Outcome = SlaveChoice::Outcome;
     auto& data = *context.globalData;
     const auto offer = tables().GetOffer (context.instanceNumber);
     const auto stored = data.GetDeviceIp();
-    std::string selected;
+    auto units = offer.sharedIps;
+    units.erase (std::remove (units.begin(), units.end(), std::string()), units.end());
+    bool occupied = ! checked;
+    std::string linked;
 
     if (checked && isOffered (offer, stored))
     {
-        selected = stored;
-        SlaveChoice::LinkStored (context, stored);
-    }
-    else if (offer.sharedIpCount() > 1)
-    {
-        if (! SlaveChoice::AskUser (context, offer, ! checked))
-            return;
-        selected = SlaveChoice::TakeAnswer (context);
-        // A checked choice is linked by the chooser's answer; a shared unit whatever the
-        // answer, unless no address is left at all.
-        if (! checked && ! selected.empty())
-            data.SetDeviceFound();
-        data.SetDeviceFinderDone();
-    }
-    else if (offer.sharedIpCount() == 1)
-    {
-        selected = offer.sharedIps.front();
-        SlaveChoice::LinkOnlyOffered (context, selected);
-    }
-    else
-    {
-        data.SetDeviceFinderDone();
+        const auto outcome = SlaveChoice::TryLink (context, stored, true);
+        if (outcome == Outcome::linked)
+            linked = stored;
+        else if (outcome == Outcome::notAnswering)
+            units.erase (std::remove (units.begin(), units.end(), stored), units.end());
+        else
+            occupied = true;
     }
 
-    SlaveChoice::Report (context, selected);
+    if (linked.empty() && ! occupied && units.size() == 1)
+    {
+        const auto outcome = SlaveChoice::TryLink (context, units.front(), false);
+        if (outcome == Outcome::linked)
+            linked = units.front();
+        else if (outcome == Outcome::notAnswering)
+            units.clear();
+        else
+            occupied = true;
+    }
+
+    if (linked.empty() && ! data.GetDeviceFound())
+    {
+        if (! units.empty())
+            linked = SlaveChoice::AskUser (context, units, occupied);
+        else
+            data.SetDeviceFinderDone();
+    }
+
+    SlaveChoice::Report (context, linked);
 }

@@ -79,6 +79,8 @@ private:
     void RecordReport (int from, const std::string& selectedIp);
     bool ListsBeingMade() const;
     InstanceTables::Offer MakeOffer (int& code) const;
+    void TakeOffFreeList (const std::string& ip);
+    void ClaimOwnUnit();
     void MirrorDeviceList();
     void MirrorReportedIps();
     void SendRequestIpAgain();

@@ -53,6 +53,12 @@ void TCPIP::SetIP (const std::string& address)
     ip = address;
 }
 
+void TCPIP::UseAddress (const std::string& address)
+{
+    const std::lock_guard<std::mutex> lock (ipLock);
+    ip = address;
+}
+
 std::string TCPIP::GetIP() const
 {
     const std::lock_guard<std::mutex> lock (ipLock);

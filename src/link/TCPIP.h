@@ -33,6 +33,9 @@ public:
     // Each step is skipped, with all after it, once pleaseExit is set. Any thread.
     void SetIP (const std::string& address);
     std::string GetIP() const;
+    // Points the client at an address without storing it anywhere: a unit still to be checked
+    // must not become the instance's stored unit. Any thread.
+    void UseAddress (const std::string& address);
 
     // GET <path> from the linked unit. 1: reply holds the received bytes (headers included);
     // otherwise reply is empty and the result is -3 (empty path), -4 (no socket library),

@@ -130,7 +130,8 @@ TEST_F (HostedInstancesTest, WhenTheMasterClosesFirstTheOthersGoOnWithANewMaster
 
 // A host loading a session creates its instances in a row on the message thread, so the
 // master cannot answer for a while: still only the first one is master and searches, and
-// every other one gets the unit from it.
+// every other one gets the master's offer. The one unit is the master's, so each of them
+// asks the user before it would share it.
 TEST_F (HostedInstancesTest, SixteenInstancesCreatedInARowGiveOneMasterThatSearches)
 {
     startUnit (unitA, "VELMOR 01");
@@ -139,8 +140,8 @@ TEST_F (HostedInstancesTest, SixteenInstancesCreatedInARowGiveOneMasterThatSearc
     for (int i = 0; i < 16; ++i)
         instances.push_back (create());
 
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Receive Ip Thread ended") == 15; }, 40000))
-        << linesInTodaysLog ("Receive Ip Thread ended") << " slaves got their unit";
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Receive Ip Thread started") == 15; }, 40000))
+        << linesInTodaysLog ("Receive Ip Thread started") << " slaves got their offer";
     EXPECT_EQ (linesInTodaysLog ("Me is master"), 1);
     EXPECT_EQ (linesInTodaysLog ("Find device Thread started"), 1);
     EXPECT_EQ (linesInTodaysLog ("Slave Register Thread started"), 15);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <mutex>
@@ -429,10 +430,11 @@ TEST_P (HostedSyncTest, ALinkLeavesTheUnitsControlsAsTheyWere)
     EXPECT_TRUE (sameControls (controlsOf (unit), before));
 }
 
-// More than ten status fetches without a datagram and a failed probe: the link is gone. The
-// unit coming back at the same address gets nothing, since the plug-in searches no more by
-// itself, and closing does not wait for the unit.
-TEST_P (HostedSyncTest, ALostUnitEndsTheSynchronisation)
+// More than ten status fetches without a datagram and a failed probe: the link is gone, and
+// nothing goes out meanwhile. When the unit answers again at its address, it is linked again
+// and takes the session whole, the host's changes made while it was away included. Closing
+// does not wait for the unit.
+TEST_P (HostedSyncTest, ALostUnitIsLinkedAgainAndTakesTheSessionWhole)
 {
     auto instance = createLinked();
     ASSERT_NE (instance, nullptr);
@@ -443,14 +445,18 @@ TEST_P (HostedSyncTest, ALostUnitEndsTheSynchronisation)
     // cannot go away.
     if (SimTestClient::OpenConnection stillThere; stillThere.open (unit.identity().address))
         GTEST_SKIP() << "a forked child process still holds the unit's port";
-    PluginHost::pumpMessages (4000);   // generous: the loss shows after about a second
+    PluginHost::pumpMessages (2500);   // generous: the loss shows after about a second
+    automate (*instance, 0, 0.9f);
+    PluginHost::pumpMessages (200);
 
     ASSERT_TRUE (unit.start()) << unit.lastError();
-    unit.clearReceived();
-    automate (*instance, 0, 0.9f);
-    PluginHost::pumpMessages (1500);
-    EXPECT_EQ (knobPaths(), std::vector<std::string>());
-    EXPECT_EQ (unit.control (inputAddress).value, startValueOf (unitControls[2]));
+    ASSERT_TRUE (waitForKnobRequests (1, 8000));
+    PluginHost::pumpMessages (500);
+    const auto paths = knobPaths();
+    ASSERT_EQ (paths.size(), 1u) << "one full upload and nothing else";
+    EXPECT_EQ (paths.front().rfind ("/knob?2/920.7/", 0), 0u) << paths.front();
+    EXPECT_EQ (std::count (paths.front().begin(), paths.front().end(), '/'), 2 * 17) << paths.front();
+    EXPECT_EQ (unit.control (inputAddress).value, 920);
 
     // Only a hang would come near this.
     const auto beforeClose = juce::Time::getMillisecondCounterHiRes();

@@ -1,11 +1,13 @@
 // Instances of one module coordinating through the mailbox, in this process: numbers and the
 // master, the registration exchange, what a slave does with each kind of offer, and the
 // faults the exchange must not have (a waiting master, two masters, lost messages, threads
-// that outlive their instance). No unit is needed: the master's lists are set by hand.
+// that outlive their instance). The master's lists are set by hand; a slave links only a
+// unit that answers, so the units it may link run as simulated units.
 #include "NetTestSupport.h"
 #include "host/PluginHost.h"
 #include "link/InstanceTables.h"
 #include "link/PluginCommunication.h"
+#include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,21 @@ struct Instance
 
     Link link;
     std::unique_ptr<PluginCommunication> communication;
+};
+
+// Units A, B and C answer; D is switched off.
+struct RunningUnits
+{
+    RunningUnits()
+    {
+        for (const auto& address : { unitA, unitB, unitC })
+        {
+            units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (address)));
+            EXPECT_TRUE (units.back()->start()) << units.back()->lastError();
+        }
+    }
+
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
 
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
@@ -213,6 +230,7 @@ TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
 
 TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
 {
+    const RunningUnits units;
     const Instance master;
     master.setMasterLists ({ unitA }, { unitA });
     master.data().SetDeviceCheckDone (false);
@@ -230,7 +248,9 @@ TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
 
 //==============================================================================
 // What a slave does with each kind of offer. The answer, where there is a question, is what
-// the editor's chooser would leave: the chosen address in deviceIp and the wait cleared.
+// the editor's chooser leaves: the chosen address in deviceIp with the chosen mark, or no
+// choice at all (the user gave up), and the wait cleared. A unit in use by another instance
+// is never linked without the user's say, also when it is the only one.
 TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
 {
     struct Case
@@ -238,21 +258,24 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
         const char* name;
         std::vector<std::string> freeIps, foundIps;
         std::string stored;
-        std::optional<std::string> answer;   // the question comes and this is the answer
+        std::optional<std::string> answer;   // the question comes and this is the answer ("": gave up)
         bool occupiedQuestion;
         std::string linked;                  // the address reported and stored; empty: none
-        bool found;
     };
     const Case cases[] = {
-        { "stored unit offered", { unitA, unitB }, { unitA, unitB }, unitB, std::nullopt, false, unitB, true },
-        { "one unit offered, another stored", { unitA }, { unitA, unitB }, unitC, std::nullopt, false, unitA, true },
-        { "several offered, none stored", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, unitB, false, unitB, false },
-        { "every unit in use", {}, { unitA, unitB }, unitA, unitB, true, unitB, true },
-        { "every unit in use, no address chosen", {}, { unitA, unitB }, unitC, "", true, "", false },
-        { "one unit, in use", {}, { unitA }, unitC, std::nullopt, false, unitA, true },
-        { "nothing found", {}, {}, unitC, std::nullopt, false, "", false },
-        { "an empty entry is not offered", {}, { "" }, unitC, std::nullopt, false, "", false },
+        { "stored unit offered", { unitA, unitB }, { unitA, unitB }, unitB, std::nullopt, false, unitB },
+        { "one unit offered, the stored one switched off", { unitA }, { unitA, unitB }, unitD, std::nullopt, false, unitA },
+        { "the only unit offered is switched off", { unitD }, { unitD }, "", std::nullopt, false, "" },
+        { "several offered, none stored", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, unitB, false, unitB },
+        { "several offered, the user gives up", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, "", false, "" },
+        { "every unit in use", {}, { unitA, unitB }, unitD, unitB, true, unitB },
+        { "every unit in use, no address chosen", {}, { unitA, unitB }, unitD, "", true, "" },
+        { "one unit, in use, chosen", {}, { unitA }, unitD, unitA, true, unitA },
+        { "one unit, in use, not chosen", {}, { unitA }, unitD, "", true, "" },
+        { "nothing found", {}, {}, unitD, std::nullopt, false, "" },
+        { "an empty entry is not offered", {}, { "" }, unitD, std::nullopt, false, "" },
     };
+    const RunningUnits units;
 
     for (const auto& c : cases)
     {
@@ -268,7 +291,7 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
 
         if (c.answer)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return data.GetWaitingForDeviceChoice(); }));
+            ASSERT_TRUE (pumpUntil ([&] { return data.GetWaitingForDeviceChoice(); }, 10000));
             EXPECT_EQ (data.GetShowDevicesOccupiedAlert(), c.occupiedQuestion);
             EXPECT_EQ (data.GetShowChooseDeviceAlert(), ! c.occupiedQuestion);
             const auto& offered = c.occupiedQuestion ? c.foundIps : c.freeIps;
@@ -277,15 +300,19 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
                 EXPECT_EQ (data.GetBroadcastIp ((int) i + 1), offered[i]);
             EXPECT_TRUE (data.GetDeviceFinderRunning()) << "the search ends with the answer";
 
-            data.SetDeviceIp (*c.answer);
+            if (! c.answer->empty())
+            {
+                data.SetDeviceIp (*c.answer);
+                data.SetDeviceChosen (true);
+            }
             data.SetWaitingForDeviceChoice (false);
         }
 
-        ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") > reportsBefore; }));
+        ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") > reportsBefore; }, 10000));
         EXPECT_FALSE (data.GetDeviceFinderRunning());
-        EXPECT_EQ (data.GetDeviceFound(), c.found);
+        EXPECT_EQ (data.GetDeviceFound(), ! c.linked.empty());
         EXPECT_EQ (master->data().GetInstanceDeviceIp (2), c.linked);
-        EXPECT_EQ (storedAddress ("2"), c.linked.empty() ? c.stored : c.linked) << "an empty address is never stored";
+        EXPECT_EQ (storedAddress ("2"), c.linked.empty() ? c.stored : c.linked) << "only a linked unit is stored";
         if (! c.answer)
         {
             EXPECT_FALSE (data.GetShowChooseDeviceAlert());
@@ -297,9 +324,31 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
     }
 }
 
+// The stored unit is tried at its address first, whatever the master found; one that another
+// instance drives is not taken.
+TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
+{
+    const RunningUnits units;
+    storeAddress ("2", unitB);
+    storeAddress ("3", unitB);
+
+    const Instance master;
+    master.setMasterLists ({}, {});   // the master found nothing
+    const Instance second;
+    ASSERT_TRUE (pumpUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
+    EXPECT_EQ (master.data().GetInstanceDeviceIp (2), "") << "the master's lists are not what linked it";
+    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }));
+
+    const Instance third;   // stored the unit the second drives: offered nothing free, so asked
+    ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") == 2; }, 10000));
+    EXPECT_FALSE (third.data().GetDeviceFound());
+    EXPECT_EQ (storedAddress ("3"), unitB);
+}
+
 // Both reports count, whatever their order, and a slave that closes frees its unit.
 TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
 {
+    const RunningUnits units;
     storeAddress ("2", unitB);
     storeAddress ("3", unitC);
     const Instance master;
@@ -347,8 +396,9 @@ TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNew
     EXPECT_EQ (slave.number(), 1);
     EXPECT_EQ (linesInLog ("Me is master"), 2);
 
+    // Number 2 stays taken: the new master goes on using its settings folder.
     const Instance newcomer;
-    EXPECT_EQ (newcomer.number(), 2);
+    EXPECT_EQ (newcomer.number(), 3);
     EXPECT_FALSE (newcomer.data().GetIsMaster());
     EXPECT_TRUE (pumpUntil ([&] { return ! newcomer.data().GetDeviceFinderRunning(); }));
     EXPECT_EQ (linesInLog ("Me is master"), 2);

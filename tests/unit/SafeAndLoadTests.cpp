@@ -220,7 +220,8 @@ TEST_F (SafeAndLoadTest, IpFileHoldsExactlyTheAddress)
 TEST_F (SafeAndLoadTest, EachInstanceNumberHasItsFolder)
 {
     struct Case { bool master; int slaveNumber; const char* folder; };
-    const Case cases[] = { { false, 3, "3" }, { true, 3, "1" }, { false, 0, "0" }, { false, 12, "12" } };
+    // A master with a slave's number took over from the first instance: it keeps its own folder.
+    const Case cases[] = { { false, 3, "3" }, { true, 0, "1" }, { true, 3, "3" }, { false, 0, "0" }, { false, 12, "12" } };
 
     for (const auto& c : cases)
     {
