@@ -53,8 +53,11 @@ bool answerQuestion (GlobalData& data)
     const bool asked = data.CheckShowChooseDeviceAlert() | data.CheckShowDevicesOccupiedAlert();
     if (! asked)
         return false;
+    // A slave's waiting thread links the chosen unit; in the master the chooser links it.
     data.SetDeviceIp (data.GetBroadcastIp (1));
-    data.SetDeviceFound();
+    data.SetDeviceChosen (true);
+    if (data.GetIsMaster())
+        data.SetDeviceFound();
     data.SetWaitingForDeviceChoice (false);
     return true;
 }
