@@ -155,9 +155,9 @@ int DeviceFinder::BroadcastSearch()
             return -2;
 
         const int check = CheckRightDevice (1);
-        if (check == 1)
+        if (check == 1 && ! UsedByAnotherInstance (address))
             return 1;
-        if (check == 2)
+        if (check == 1 || check == 2)
         {
             globalData->SetShowOtherDeviceAlert (true);
             return 2;
@@ -175,7 +175,7 @@ int DeviceFinder::BroadcastSearch()
             continue;
 
         const int check = CheckRightDevice (i);
-        if (check == 1)
+        if (check == 1 && ! UsedByAnotherInstance (tcpip->GetIP()))
         {
             globalData->SetDeviceIp (tcpip->GetIP());
             return 1;
@@ -185,6 +185,16 @@ int DeviceFinder::BroadcastSearch()
     }
 
     return globalData->GetSerial().empty() ? 10 : 12;
+}
+
+// Another instance's unit is never linked without asking: its track's settings would be
+// written onto it. The master knows the units the others reported (entries from 2).
+bool DeviceFinder::UsedByAnotherInstance (const std::string& address) const
+{
+    for (int i = GlobalData::firstListIndex + 1; i <= GlobalData::lastListIndex; ++i)
+        if (globalData->GetInstanceDeviceIp (i) == address)
+            return true;
+    return false;
 }
 
 int DeviceFinder::CheckSocketConnect()
