@@ -19,10 +19,14 @@ class TCPIP;
 // and hands the units it found to the others, the slaves. They talk through the module's
 // mailbox (InstanceTables), one waiting message per instance, which every instance's 200 ms
 // timer reads on the message thread:
-//   slave -> 1: MsgRegister;  1 -> slave: MsgAcceptRegister;  slave -> 1: MsgRequestIp;
+//   slave -> 1: MsgRegister;  1 -> slave: MsgAcceptRegister; the slave tries its stored unit
+//   at its address and, when it answers and no other instance drives it, links it and goes
+//   on with MsgIpSelected; otherwise slave -> 1: MsgRequestIp;
 //   1 -> slave: MsgIpListChecked (units no instance uses) or MsgIpListUnchecked (every unit
 //   found); the slave links a unit or asks the user, then slave -> 1: MsgIpSelected.
-// The master's list of found units is mirrored into every slave for its menu.
+// A unit another instance drives is linked only when the user chooses it: every instance
+// claims the unit it drives in the module's tables. The master's list of found units is
+// mirrored into every slave for its menu.
 //
 // The master's message thread never waits for a slave: a reply that cannot be placed yet is
 // tried again on the next tick. The slaves' waits run on worker threads that share a context
