@@ -7,5 +7,8 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSearchTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedInstancesTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedHostValueTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedLinkFaultTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSharingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Vst2DispatcherTests.cpp
 )

@@ -1,0 +1,405 @@
+// Two instances of the built binaries in one host sharing simulated units when the network
+// does not play along: a stored unit that accepts connections but never answers, a unit
+// already in use by the other instance, two units with one name, and a slave whose stored
+// unit the master cannot offer. Each scenario checks which unit receives which request and
+// what each instance keeps in its "IP" file: a slave that took the wrong unit would
+// overwrite the other track's settings on it.
+
+#include "HostedPlugins.h"
+#include "HostedState.h"
+#include "TestEnvironment.h"
+#include "sim/SimulatedUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+
+using Format = PluginHost::Format;
+using HostedPlugins::linesInTodaysLog;
+
+namespace
+{
+using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+using Paths = std::vector<std::string>;
+
+const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
+const std::string serialA = "VM00000001", serialB = "VM00000002", serialC = "VM00000003";
+
+juce::File settingsFile (int instanceNumber, const char* name)
+{
+    return TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile (name);
+}
+
+void storeAddress (int instanceNumber, const std::string& address)
+{
+    const auto file = settingsFile (instanceNumber, "IP.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (address);
+}
+
+// The serial number an instance keeps of the unit it linked last.
+void storeSerial (int instanceNumber, const std::string& serial)
+{
+    const auto file = settingsFile (instanceNumber, "GuiSettings.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + juce::String (serial)
+                          + ";\r\nFPS = 30;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
+}
+
+std::string storedAddress (int instanceNumber)
+{
+    return settingsFile (instanceNumber, "IP.txt").loadFileAsString().toStdString();
+}
+
+Paths pathsTo (const SimulatedUnit& unit, const std::string& prefix)
+{
+    Paths paths;
+    for (const auto& request : unit.receivedRequests())
+        if (request.path.rfind (prefix, 0) == 0)
+            paths.push_back (request.path);
+    return paths;
+}
+
+// A restored session goes to the unit as one "/knob?" request with all 17 address/value pairs.
+int fullUploadsTo (const SimulatedUnit& unit)
+{
+    const auto knobs = pathsTo (unit, "/knob?");
+    return (int) std::count_if (knobs.begin(), knobs.end(),
+                                [] (const std::string& path) { return std::count (path.begin(), path.end(), '/') == 34; });
+}
+
+// The session a host restores into an instance as it opens it: once linked, the instance
+// uploads it whole, which shows which unit it took.
+juce::MemoryBlock session()
+{
+    juce::String children;
+    for (int i = 0; i < 20; ++i)
+        children << "<Knob" << i << ">" << (i == 2 ? "3" : "0.5") << "</Knob" << i << ">";
+    return HostedState::chunkWith (children + "<AutoGain>0</AutoGain><DualMono>0</DualMono>");
+}
+
+class HostedLinkFaultTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto failure = HostedPlugins::scanFailure (format());
+        ASSERT_TRUE (failure.isEmpty()) << failure;
+        TestEnvironment::clearProductFolder();
+    }
+
+    virtual Format format() const { return Format::vst3; }
+
+    // Not started. Each unit sends its status to a port of its own: the instances of one
+    // process share the host's address.
+    SimulatedUnit& addUnit (const std::string& address, const std::string& name, const std::string& serial)
+    {
+        auto identity = SimulatedUnit::Identity::at (address, name);
+        identity.serial = serial;
+        identity.statusPort = 4100 + (int) units.size();
+        units.push_back (std::make_unique<SimulatedUnit> (identity));
+        units.back()->setStatusInterval (30);
+        return *units.back();
+    }
+
+    static void start (SimulatedUnit& unit)
+    {
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+    }
+
+    Instance create()
+    {
+        auto& host = HostedPlugins::get (format());
+        auto instance = host.createInstance();
+        EXPECT_NE (instance, nullptr) << host.error();
+        return instance;
+    }
+
+    // A slave of a session: the host restores its state right after creating it.
+    Instance createWithSession()
+    {
+        auto instance = create();
+        if (instance != nullptr)
+            HostedState::restore (*instance, format(), session());
+        return instance;
+    }
+
+    // The master's re-discovery follows its link; its lists are ready when it ends.
+    static bool waitForTheMastersLists()
+    {
+        return PluginHost::pumpUntil ([] { return linesInTodaysLog ("Check Device Thread ended") > 0; }, 15000);
+    }
+
+    // Long past the slave's registration, its search and the master's offer, and long
+    // enough for a link to end in an upload.
+    static void letTheSlaveSettle()
+    {
+        PluginHost::pumpMessages (3000);
+    }
+
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+};
+
+// The host's own timer: the largest time between two of its ticks is how long the host's
+// message loop was held, by a plug-in's callback or by a call into the plug-in.
+class HostTickGaps : private juce::Timer
+{
+public:
+    HostTickGaps() { startTimer (10); }
+    ~HostTickGaps() override { stopTimer(); }
+
+    double largestMs() const { return largest; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (last > 0.0)
+            largest = std::max (largest, now - last);
+        last = now;
+    }
+
+    double last = 0.0, largest = 0.0;
+};
+
+class HostedSilentUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<Format>
+{
+protected:
+    Format format() const override { return GetParam(); }
+
+    // A host change of Input L goes out as a request of its own to the unit's address 2.
+    static bool reachesTheUnit (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, float value, int timeoutMs)
+    {
+        const auto before = pathsTo (unit, "/knob?2/").size();
+        instance.getParameters()[0]->setValue (value);
+        return PluginHost::pumpUntil ([&] { return pathsTo (unit, "/knob?2/").size() > before; }, timeoutMs);
+    }
+
+    // A change made before the link is replaced by the unit's positions when the link recalls
+    // them, so changes are made until one arrives.
+    static bool synchronised (juce::AudioPluginInstance& instance, const SimulatedUnit& unit)
+    {
+        for (int attempt = 0; attempt < 15; ++attempt)
+            if (reachesTheUnit (instance, unit, 0.6f + 0.01f * (float) attempt, 1000))
+                return true;
+        return false;
+    }
+};
+
+// The slave's stored unit accepts a connection and then holds it without a byte: every wait
+// on it runs out only after the client's bound of seconds. Meanwhile the host goes on, the
+// master's host changes keep reaching the master's unit, the silent unit is never linked,
+// and closing does not wait for it. The scenario runs past that bound, so a check that ran
+// on the message thread, or a link after a check that timed out, would show.
+TEST_P (HostedSilentUnitTest, ASilentStoredUnitHoldsNobodyUpAndIsNotLinked)
+{
+    auto& a = addUnit (unitA, "VELMOR 01", serialA);
+    auto& b = addUnit (unitB, "VELMOR 02", serialB);
+    b.setFault (SimulatedUnit::Fault::silent);
+    start (a);
+    start (b);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
+
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (synchronised (*first, a)) << "the first instance never synchronised with its unit";
+
+    const HostTickGaps gaps;
+    const auto slaveCreated = juce::Time::getMillisecondCounterHiRes();
+    auto second = createWithSession();
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! pathsTo (b, "/dinfo").empty(); }, 5000))
+        << "the second instance never checked its stored unit";
+
+    for (int step = 1; juce::Time::getMillisecondCounterHiRes() - slaveCreated < 6500.0; ++step)
+    {
+        const auto value = (float) (step % 40 + 10) / 100.0f;   // never the value before
+        EXPECT_TRUE (reachesTheUnit (*first, a, value, 1000)) << "host change " << step;
+        PluginHost::pumpMessages (100);
+    }
+    EXPECT_LT (gaps.largestMs(), 500.0);
+
+    EXPECT_EQ (pathsTo (b, "/info"), Paths());
+    EXPECT_EQ (pathsTo (b, "/knob?"), Paths());
+    EXPECT_EQ (storedAddress (2), unitB);
+    EXPECT_EQ (storedAddress (1), unitA);
+
+    const auto beforeClose = juce::Time::getMillisecondCounterHiRes();
+    second.reset();
+    first.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, 2000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSilentUnitTest, testing::Values (Format::vst3, Format::vst2),
+                          HostedPlugins::testName);
+
+// The slave's own unit is switched off and the master offers only its own unit: the slave
+// asks the user, and without an answer it leaves the master's unit alone and keeps its own
+// address for the next session.
+TEST_F (HostedLinkFaultTest, AUnitInUseIsNotTakenWithoutAsking)
+{
+    auto& a = addUnit (unitA, "VELMOR 01", serialA);
+    addUnit (unitB, "VELMOR 02", serialB);   // switched off
+    start (a);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
+
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (waitForTheMastersLists());
+    a.clearReceived();
+
+    auto second = createWithSession();
+    ASSERT_NE (second, nullptr);
+    letTheSlaveSettle();
+    second->getParameters()[0]->setValue (0.9f);   // a linked slave would send it
+    PluginHost::pumpMessages (800);
+
+    EXPECT_EQ (pathsTo (a, "/knob?"), Paths());
+    EXPECT_EQ (pathsTo (a, "/info"), Paths());
+    EXPECT_EQ (storedAddress (2), unitB);
+    EXPECT_EQ (storedAddress (1), unitA);
+}
+
+// Units leave the factory with one name. The discovery must keep both answers: a master
+// that saw only one unit would take it and have nothing free to offer. Neither instance has
+// a unit stored, so whichever answers first is the master's, whatever the order.
+TEST_F (HostedLinkFaultTest, TwoUnitsWithOneNameAreToldApartByTheirAddresses)
+{
+    auto& a = addUnit (unitA, "VELMOR 01", serialA);
+    auto& b = addUnit (unitB, "VELMOR 01", serialB);
+    start (a);
+    start (b);
+
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (waitForTheMastersLists());
+    const auto mastersAddress = storedAddress (1);
+    ASSERT_TRUE (mastersAddress == unitA || mastersAddress == unitB) << mastersAddress;
+    auto& mastersUnit = mastersAddress == unitA ? a : b;
+    auto& freeUnit = mastersAddress == unitA ? b : a;
+    mastersUnit.clearReceived();
+    freeUnit.clearReceived();
+
+    auto second = createWithSession();
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return fullUploadsTo (freeUnit) > 0; }, 10000))
+        << "requests at the free unit: " << testing::PrintToString (pathsTo (freeUnit, "/"));
+    PluginHost::pumpMessages (300);
+
+    EXPECT_NE (pathsTo (freeUnit, "/info"), Paths());
+    EXPECT_EQ (fullUploadsTo (freeUnit), 1);
+    EXPECT_EQ (pathsTo (mastersUnit, "/knob?"), Paths());
+    EXPECT_EQ (storedAddress (2), freeUnit.identity().address);
+    EXPECT_EQ (storedAddress (1), mastersAddress);
+}
+
+// Which of two same-named units answers a discovery first varies, so the test above may see
+// the free one even where a discovery keeps only one of them. Here the master's unit stays
+// quiet on the discovery and two free units share one name: a slave with nothing stored is
+// offered both and waits for the user's choice, where a discovery that kept one would have
+// it take that one without asking.
+TEST_F (HostedLinkFaultTest, TwoFreeUnitsWithOneNameAreBothOffered)
+{
+    auto& a = addUnit (unitA, "VELMOR 01", serialA);
+    auto& b = addUnit (unitB, "VELMOR 02", serialB);
+    auto& c = addUnit (unitC, "VELMOR 02", serialC);
+    a.setAnswersDiscovery (false);
+    start (a);
+    start (b);
+    start (c);
+    storeAddress (1, unitA);
+
+    auto first = create();
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (waitForTheMastersLists());
+
+    auto second = createWithSession();
+    ASSERT_NE (second, nullptr);
+    letTheSlaveSettle();
+
+    for (const auto* unit : { &b, &c })
+    {
+        SCOPED_TRACE (unit->identity().address);
+        EXPECT_EQ (pathsTo (*unit, "/info"), Paths());
+        EXPECT_EQ (pathsTo (*unit, "/knob?"), Paths());
+    }
+    EXPECT_EQ (pathsTo (a, "/knob?"), Paths());
+    EXPECT_EQ (storedAddress (2), "");
+}
+
+// The slave's stored unit answers at its address but not the discovery, so the master cannot
+// offer it: the slave checks it directly, as the master's own search does, and links it when
+// its name and serial number match.
+struct StoredUnitCase
+{
+    const char* name;
+    bool masterHasAUnit;        // else nothing on the network answers the master
+    const char* storedSerial;   // what the slave keeps of its unit
+    bool linked;
+};
+
+const std::array<StoredUnitCase, 3> storedUnitCases { {
+    { "QuietOnTheDiscovery", true, "VM00000002", true },
+    { "MasterHasNoUnit", false, "VM00000002", true },
+    { "StoredSerialIsAnotherUnits", true, "VM00000099", false },
+} };
+
+void PrintTo (const StoredUnitCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class HostedStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<StoredUnitCase> {};
+
+TEST_P (HostedStoredUnitTest, TheSlaveChecksItsStoredUnitItself)
+{
+    const auto& c = GetParam();
+    SimulatedUnit* a = nullptr;
+    if (c.masterHasAUnit)
+    {
+        a = &addUnit (unitA, "VELMOR 01", serialA);
+        start (*a);
+        storeAddress (1, unitA);
+    }
+    auto& b = addUnit (unitB, "VELMOR 02", serialB);
+    b.setAnswersDiscovery (false);
+    start (b);
+    storeAddress (2, unitB);
+    storeSerial (2, c.storedSerial);
+
+    // A host opening a session creates its instances in a row.
+    auto first = create();
+    auto second = createWithSession();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    if (c.linked)
+    {
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return fullUploadsTo (b) > 0; }, 10000))
+            << "requests at the stored unit: " << testing::PrintToString (pathsTo (b, "/"));
+        PluginHost::pumpMessages (300);
+        EXPECT_NE (pathsTo (b, "/info"), Paths());
+        EXPECT_EQ (fullUploadsTo (b), 1);
+    }
+    else
+    {
+        letTheSlaveSettle();
+        EXPECT_EQ (pathsTo (b, "/info"), Paths());
+        EXPECT_EQ (pathsTo (b, "/knob?"), Paths());
+    }
+
+    EXPECT_EQ (storedAddress (2), unitB);
+    if (a != nullptr)
+    {
+        EXPECT_EQ (pathsTo (*a, "/knob?"), Paths());
+        EXPECT_EQ (storedAddress (1), unitA);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostedStoredUnitTest, testing::ValuesIn (storedUnitCases),
+                          [] (const testing::TestParamInfo<StoredUnitCase>& caseInfo) { return std::string (caseInfo.param.name); });
+} // namespace

@@ -1,0 +1,320 @@
+// Units shared by several instances of the built VST3 binary: an instance never takes a unit
+// that another one uses, a slave that takes over as master keeps its own unit, a unit back
+// from an outage gets the session whole, and a stereo session goes out as stereo.
+//
+// Every instance's session and host values carry an Input L of their own, so the value of
+// address 2 in a "/knob?" request tells which instance sent it.
+
+#include "HostedPlugins.h"
+#include "HostedState.h"
+#include "TestEnvironment.h"
+#include "sim/SimulatedUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using Format = PluginHost::Format;
+using HostedPlugins::linesInTodaysLog;
+
+namespace
+{
+using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
+using Pairs = std::vector<std::pair<int, double>>;
+
+const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
+
+constexpr int inputAddress = 2, outputAddress = 3, modeAddress = 10;
+constexpr int fullUploadPairs = 17;
+constexpr int unitRange = 1023;        // every control of a simulated unit starts at 0 to 1023
+constexpr int sessionProgram = 3;
+constexpr int statusIntervalMs = 30;
+
+// Instance n's session holds 0.1 n on its knobs; a host value it is given later, 0.1 n + 0.05.
+float sessionValueOf (int instance) { return 0.1f * (float) instance; }
+float hostValueOf (int instance) { return 0.1f * (float) instance + 0.05f; }
+int unitValueOf (float value) { return (int) ((double) value * unitRange); }
+
+// A complete stereo session: every knob that is a host value holds the instance's mark, so
+// the state is complete and plausible enough for a full upload.
+juce::MemoryBlock sessionOf (int instance)
+{
+    juce::String children;
+    for (int index = 0; index < 20; ++index)
+    {
+        juce::String value = "0";
+        if (index == 2)
+            value = juce::String (sessionProgram);
+        else if (index < 16 && index != 8)
+            value = juce::String (sessionValueOf (instance));
+        children << "<Knob" << index << ">" << value << "</Knob" << index << ">";
+    }
+    return HostedState::chunkWith (children + "<AutoGain>0</AutoGain><DualMono>0</DualMono>");
+}
+
+Pairs pairsOf (const std::string& path)
+{
+    Pairs pairs;
+    if (path.rfind ("/knob?", 0) != 0)
+        return pairs;
+    const auto tokens = juce::StringArray::fromTokens (juce::String (path.substr (6)), "/", "");
+    for (int i = 0; i + 1 < tokens.size(); i += 2)
+        pairs.emplace_back (tokens[i].getIntValue(), tokens[i + 1].getDoubleValue());
+    return pairs;
+}
+
+std::optional<double> valueAt (const Pairs& pairs, int address)
+{
+    for (const auto& [at, value] : pairs)
+        if (at == address)
+            return value;
+    return std::nullopt;
+}
+
+// 0 when the request carries no Input L of any instance.
+int originOf (const Pairs& pairs)
+{
+    const auto input = valueAt (pairs, inputAddress);
+    for (int instance = 1; input.has_value() && instance <= 3; ++instance)
+        for (const float mark : { sessionValueOf (instance), hostValueOf (instance) })
+            if (std::abs (*input - (double) mark * unitRange) < 0.01)
+                return instance;
+    return 0;
+}
+
+std::vector<std::string> paths (const SimulatedUnit& unit, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const auto& request : unit.receivedRequests())
+        if (request.path.rfind (prefix, 0) == 0)
+            found.push_back (request.path);
+    return found;
+}
+
+std::vector<std::string> knobPaths (const SimulatedUnit& unit)
+{
+    return paths (unit, "/knob?");
+}
+
+bool hasFullUploadFrom (const SimulatedUnit& unit, int instance)
+{
+    for (const auto& path : knobPaths (unit))
+        if (const auto pairs = pairsOf (path); pairs.size() == (size_t) fullUploadPairs && originOf (pairs) == instance)
+            return true;
+    return false;
+}
+
+testing::AssertionResult onlyFrom (const SimulatedUnit& unit, int instance)
+{
+    const auto all = knobPaths (unit);
+    for (const auto& path : all)
+        if (originOf (pairsOf (path)) != instance)
+            return testing::AssertionFailure() << path << " is not instance " << instance << "'s, of "
+                                               << testing::PrintToString (all);
+    return testing::AssertionSuccess();
+}
+
+void storeAddress (int instanceNumber, const std::string& address)
+{
+    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile ("IP.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (address);
+}
+
+std::string storedAddress (int instanceNumber)
+{
+    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile ("IP.txt");
+    return file.loadFileAsString().toStdString();
+}
+
+void automate (juce::AudioPluginInstance& instance, int parameter, float value)
+{
+    instance.getParameters()[parameter]->setValue (value);
+}
+
+juce::String stateText (juce::AudioPluginInstance& instance, const juce::String& child)
+{
+    return HostedState::childText (HostedState::current (instance, Format::vst3), child);
+}
+
+class HostedUnitSharingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto failure = HostedPlugins::scanFailure (Format::vst3);
+        ASSERT_TRUE (failure.isEmpty()) << failure;
+        TestEnvironment::clearProductFolder();
+    }
+
+    // Each unit has a name, serial and status port of its own: instances fetching their
+    // statuses at the same time must not take each other's datagrams.
+    SimulatedUnit& startUnit (const std::string& address)
+    {
+        const auto number = juce::String (address).fromLastOccurrenceOf (".", false, false).getIntValue();
+        auto identity = SimulatedUnit::Identity::at (address, "VELMOR " + std::to_string (number));
+        identity.serial = "VM000000" + std::to_string (number);
+        identity.statusPort = 4100 + number;
+
+        units.push_back (std::make_unique<SimulatedUnit> (identity));
+        auto& unit = *units.back();
+        unit.setStatusInterval (statusIntervalMs);
+        EXPECT_TRUE (unit.start()) << unit.lastError();
+        return unit;
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        auto& host = HostedPlugins::get (Format::vst3);
+        auto instance = host.createInstance();
+        EXPECT_NE (instance, nullptr) << host.error();
+        return instance;
+    }
+
+    // As a host opening a project: the state is restored right after the instance is made.
+    static std::unique_ptr<juce::AudioPluginInstance> createWithSession (int instanceNumber)
+    {
+        auto instance = create();
+        if (instance != nullptr)
+            HostedState::restore (*instance, Format::vst3, sessionOf (instanceNumber));
+        return instance;
+    }
+
+    static bool waitForFullUploadFrom (const SimulatedUnit& unit, int instance, int timeoutMs)
+    {
+        return PluginHost::pumpUntil ([&] { return hasFullUploadFrom (unit, instance); }, timeoutMs);
+    }
+
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+};
+} // namespace
+
+// A project opens three instances in a row; the third one's unit is switched off. The
+// second one's report may still be on its way when the third asks the master, and the
+// units that remain are in use: the third is left without a unit rather than given one.
+TEST_F (HostedUnitSharingTest, AThirdInstanceWhoseUnitIsOffTakesNoUnitInUse)
+{
+    auto& a = startUnit (unitA);
+    auto& b = startUnit (unitB);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
+    storeAddress (3, unitC);   // nothing runs there
+
+    Instances instances;
+    for (int n = 1; n <= 3; ++n)
+        instances.push_back (createWithSession (n));
+    ASSERT_NE (instances.back(), nullptr);
+
+    ASSERT_TRUE (waitForFullUploadFrom (a, 1, 15000)) << testing::PrintToString (knobPaths (a));
+    ASSERT_TRUE (waitForFullUploadFrom (b, 2, 15000)) << testing::PrintToString (knobPaths (b));
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("geht an : 3 ") > 0; }, 10000))
+        << "the master made the third instance no offer";
+
+    // A unit linked by mistake would get the third one's upload once its status is in (about
+    // a second), and its host value after that.
+    PluginHost::pumpMessages (2000);
+    automate (*instances[2], 0, hostValueOf (3));
+    PluginHost::pumpMessages (500);
+
+    EXPECT_TRUE (onlyFrom (a, 1));
+    EXPECT_TRUE (onlyFrom (b, 2));
+    EXPECT_EQ (storedAddress (1), unitA);
+    EXPECT_EQ (storedAddress (2), unitB);
+    EXPECT_EQ (storedAddress (3), unitC);
+}
+
+// The first instance closes while the project is still opening: the second one becomes the
+// master but stays instance 2, with its own settings folder and its own unit.
+TEST_F (HostedUnitSharingTest, AnInstanceTakingOverAsMasterKeepsItsOwnUnitAndFolder)
+{
+    auto& a = startUnit (unitA);
+    auto& b = startUnit (unitB);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
+
+    auto first = createWithSession (1);
+    auto second = createWithSession (2);
+    ASSERT_NE (second, nullptr);
+    PluginHost::pumpMessages (300);
+    first.reset();
+    a.clearReceived();
+
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Me is master") == 2; }, 3000))
+        << linesInTodaysLog ("Me is master") << " masters";
+    EXPECT_TRUE (waitForFullUploadFrom (b, 2, 15000))
+        << "B got " << testing::PrintToString (knobPaths (b)) << ", A got " << testing::PrintToString (knobPaths (a));
+
+    automate (*second, 0, hostValueOf (2));
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return b.control (inputAddress).value == unitValueOf (hostValueOf (2)); }, 3000))
+        << "B's Input L is " << b.control (inputAddress).value;
+
+    EXPECT_TRUE (onlyFrom (b, 2));
+    EXPECT_EQ (knobPaths (a), std::vector<std::string>());
+    EXPECT_EQ (paths (a, "/info"), std::vector<std::string>());
+    EXPECT_EQ (storedAddress (1), unitA);
+    EXPECT_EQ (storedAddress (2), unitB);
+    EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);
+}
+
+// The unit sends no status and refuses connections long enough to count as lost; meanwhile
+// its Output L is turned on the unit and the host moves Input L. Once it answers again it is
+// linked again and takes the session whole, the host's new value included.
+TEST_F (HostedUnitSharingTest, AUnitBackFromAnOutageIsLinkedAgainAndTakesTheSessionWhole)
+{
+    auto& a = startUnit (unitA);
+    storeAddress (1, unitA);
+    auto instance = createWithSession (1);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (waitForFullUploadFrom (a, 1, 10000)) << testing::PrintToString (knobPaths (a));
+
+    a.setStatusInterval (0);
+    a.setFault (SimulatedUnit::Fault::refusing);
+    PluginHost::pumpMessages (2000);   // the loss shows after about a second
+    automate (*instance, 0, hostValueOf (1));
+    a.setControl (outputAddress, { 900, unitRange, 0, 0, 0 });
+    PluginHost::pumpMessages (1000);
+
+    a.clearReceived();
+    a.setFault (SimulatedUnit::Fault::none);
+    a.setStatusInterval (statusIntervalMs);
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return ! knobPaths (a).empty(); }, 15000)) << "the unit was not linked again";
+    PluginHost::pumpMessages (300);
+
+    const auto sent = knobPaths (a);
+    const auto upload = pairsOf (sent.front());
+    EXPECT_EQ (upload.size(), (size_t) fullUploadPairs) << testing::PrintToString (sent);
+    EXPECT_NEAR (valueAt (upload, inputAddress).value_or (-1.0), (double) hostValueOf (1) * unitRange, 0.01);
+    EXPECT_EQ (a.control (inputAddress).value, unitValueOf (hostValueOf (1)));
+    EXPECT_EQ (a.control (outputAddress).value, unitValueOf (sessionValueOf (1)));
+    EXPECT_EQ (a.control (modeAddress).value, sessionProgram);
+}
+
+// The recall took the unit's dual mono; the stereo session restored after it overrides it:
+// the upload sends the bare program, and the next saved state is stereo.
+TEST_F (HostedUnitSharingTest, AStereoSessionOnAUnitInDualMonoGoesOutAndIsSavedAsStereo)
+{
+    auto& a = startUnit (unitA);
+    a.setControl (modeAddress, { 12 + 2, 23, 0, 0, 0 });   // program 2 in dual mono
+    storeAddress (1, unitA);
+    auto instance = create();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return stateText (*instance, "DualMono") == "1" && stateText (*instance, "Knob2") == "2"; },
+                                        10000))
+        << "no recall: DualMono " << stateText (*instance, "DualMono") << ", Knob2 " << stateText (*instance, "Knob2");
+    a.clearReceived();
+
+    HostedState::restore (*instance, Format::vst3, sessionOf (1));
+    ASSERT_TRUE (waitForFullUploadFrom (a, 1, 5000)) << testing::PrintToString (knobPaths (a));
+    PluginHost::pumpMessages (500);
+
+    const auto sent = knobPaths (a);
+    for (const auto& path : sent)
+    {
+        const auto mode = valueAt (pairsOf (path), modeAddress);
+        EXPECT_TRUE (! mode.has_value() || *mode == sessionProgram) << path;
+    }
+    EXPECT_EQ (a.control (modeAddress).value, sessionProgram);
+    EXPECT_EQ (stateText (*instance, "DualMono"), "0");
+    EXPECT_EQ (stateText (*instance, "Knob2"), juce::String (sessionProgram));
+}
