@@ -1,0 +1,27 @@
+#include "Modi.h"
+
+#include "GuiScale.h"
+
+Modi::Modi()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void Modi::setImage (const juce::Image& picture)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (picture == image)
+        return;
+
+    image = picture;
+    repaint();
+}
+
+void Modi::paint (juce::Graphics& g)
+{
+    if (! image.isValid())
+        return;
+
+    g.drawImage (image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale),
+                 0, 0, image.getWidth(), image.getHeight());
+}
