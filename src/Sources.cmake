@@ -33,6 +33,18 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/MasterDeviceChecker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorTimer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPaint.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/ImageClippingLed.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/ManuelOverWriteBtn.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Modi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/MeterImages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Rahmen.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/CLookAndFeel.cpp
    )
 
 # Compile definitions every target that compiles our sources shares.

@@ -310,6 +310,41 @@ juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
     return editor;
 }
 
+void VellmorinProcessor::SetEditorClosed() noexcept
+{
+    sync->editorOpen = false;
+    editor = nullptr;
+}
+
+void VellmorinProcessor::SearchAgain (bool withAddress)
+{
+    if (withAddress)
+        safeAndLoad->SafeFiles (1, "IP", globalData->GetDeviceIp());
+
+    // Whatever unit links next is recalled afresh, and a lost one is not waited for any more.
+    globalData->ClearDeviceFound();
+    globalData->SetDeviceFinderRunning (true);
+    sync->statusReceived = false;
+    sync->unitRecalled = false;
+    if (! sync->statusFetchBusy)
+        sync->unitLost = false;
+    if (! withAddress && ! globalData->GetIsMaster())
+    {
+        globalData->SetRequestIpList (true);
+        return;
+    }
+
+    log (0, "Find device from Editor started");
+    globalData->SetDeviceSearchActive (1);
+    const bool started = workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
+                                        { delegatorFindDevice (constants, client, broadcast, data); });
+    if (! started)
+    {
+        globalData->SetDeviceSearchActive (0);
+        globalData->SetDeviceFinderDone();
+    }
+}
+
 juce::NormalisableRange<double> VellmorinProcessor::KnobRange (int index)
 {
     const bool isModeKnob = index == KnobMode || index == KnobModeR;

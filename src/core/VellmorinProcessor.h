@@ -85,7 +85,21 @@ public:
     MyImageButton* GetBypassButton (int row) const noexcept;
 
     // Called by the editor's destructor (message thread).
-    void SetEditorClosed() noexcept { sync->editorOpen = false; }
+    void SetEditorClosed() noexcept;
+
+    // For the editor, which keeps nothing running of its own: its picture loader and its
+    // requests run as this processor's workers (waited for when the processor closes), and
+    // hold only what they need.
+    bool StartWorker (std::function<void()> body) { return workers.start (std::move (body)); }
+    void RequestFromUnit (const std::string& path, std::function<void (const std::string&)> onReply = {})
+    {
+        StartUnitRequest (path, std::move (onReply));
+    }
+    // A knob moved in the window: the host learns the value (message thread).
+    void ReportKnobToHost (int index, float value) { NotifyHost (index, value); }
+    // The address entry of the window: with a complete address stored in deviceIp, that unit
+    // is searched for; otherwise the master searches again and a slave asks the master.
+    void SearchAgain (bool withAddress);
     bool IsEditorOpen() const noexcept { return sync->editorOpen; }
 
     // The number of worker threads of this instance that have not returned yet.

@@ -1,24 +1,215 @@
 #pragma once
 
+#include "CLookAndFeel.h"
+#include "ImageClippingLed.h"
+#include "ManuelOverWriteBtn.h"
+#include "MeterImages.h"
+#include "MeterNadel.h"
+#include "MeterNadelSchatten.h"
+#include "Modi.h"
+#include "Rahmen.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <memory>
+
+class GlobalData;
+class Knob;
+class MyImageButton;
+class PresetMain;
+class ProductConstants;
 class VellmorinProcessor;
 
-// The plug-in window. The host creates and deletes it; it shows the processor's controls
-// and never frees the processor's shared objects.
-class VellmorinEditor : public juce::AudioProcessorEditor
+// The plug-in window: a bitmap replica of the unit's front panel with the processor's knobs on
+// it, the VU needles, clip and moved-by-hand LEDs, program strips and meter faces, the
+// loading spinner, the no-device view with its address entry, and the preset page. The host
+// creates and deletes it, several times over one processor's life.
+//
+// Construction, layout and the destructor live here; the timer that switches the views and
+// mirrors the unit is VellmorinEditorTimer.cpp, paint and the visibility of each view
+// VellmorinEditorPaint.cpp, the buttons, the knob callback and the work off the message
+// thread VellmorinEditorActions.cpp. Message thread only.
+//
+// The editor owns none of the processor's objects: the knobs and bypass buttons are only its
+// children while it exists, and its worker (the picture loader) runs as one of the
+// processor's workers, holding nothing of the editor, and hands its pictures over through an
+// asynchronous call that finds the editor gone when it has closed. So closing never waits.
+class VellmorinEditor : public juce::AudioProcessorEditor,
+                        private juce::Timer,
+                        private juce::Slider::Listener,
+                        private juce::Button::Listener
 {
 public:
+    enum ViewMode
+    {
+        ViewStart = 1,
+        ViewLoading = 2,
+        ViewStereo = 4,
+        ViewNoDevice = 5,
+        ViewPresets = 30,
+        ViewDualMono = 80
+    };
+
+    static constexpr int baseWidth = 800;
+    static constexpr int baseHeight = 219;
+    static constexpr int faceCount = 22;     // meter faces 1 to 21 and the status face 22
+    static constexpr int statusFaceNumber = 22;
+    static constexpr int stripCount = 11;    // program strips 1 to 11
+    static constexpr float largestGuiSize = 5.0f;
+
     explicit VellmorinEditor (VellmorinProcessor& processor);
     ~VellmorinEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int GetViewMode() const noexcept { return viewMode; }
+    void SetViewMode (int mode);
+
+    GlobalData* GetGlobalData() const noexcept { return globalData; }
+    const ProductConstants* GetGlobalSettings() const noexcept { return globalSettings; }
+
+    // The GUI size as the window uses it: the stored setting, kept within the settings
+    // window's range so that no file can make the window huge or negative.
+    float GuiSize() const;
+    int Scaled (int base) const;
+
+    bool ImagesLoading() const noexcept { return imagesLoading; }
+
+    // Children the tests look at.
+    juce::TextButton& GetPresetsButton() noexcept { return presetsButton; }
+    juce::TextButton& GetHomeButton() noexcept { return homeButton; }
+    juce::TextButton& GetDualMonoButton() noexcept { return dualMonoButton; }
+    juce::TextButton& GetStereoButton() noexcept { return stereoButton; }
+    juce::TextButton& GetOkButton (int i) noexcept { return *okButtons[(size_t) i]; }
+    juce::TextEditor& GetIpEditor (int i) noexcept { return *ipEditors[(size_t) i]; }
+    juce::Label& GetIpDigitLabel (int i) noexcept { return *ipDigitLabels[(size_t) i]; }
+    Knob& GetLoadingSpinner() noexcept { return *loadingSpinner; }
+    MeterImages& GetMeterFace (bool top, int k) noexcept { return *(top ? meterFacesTop : meterFacesBottom)[(size_t) k]; }
+    Modi& GetProgramStrip (bool top, int k) noexcept { return *(top ? programDisplayTop : programDisplayBottom)[(size_t) k]; }
+    ImageClippingLed& GetClipLed (int place, bool danger) noexcept;
+    ManuelOverWriteBtn& GetOverwriteLed (int i) noexcept { return *overwriteLeds[(size_t) i]; }
+    MeterNadel& GetNeedle (bool top) noexcept { return top ? needleTop : needleBottom; }
 
 private:
-    static constexpr int baseWidth = 800;
-    static constexpr int baseHeight = 219;
+    struct Pictures;
 
-    VellmorinProcessor& processor;
+    // Construction (VellmorinEditor.cpp).
+    void CreateLabels();
+    void CreateViewButtons();
+    void CreateDisplayWidgets();
+    void AddKnobsAndEntry();
+    void StartImageLoader();
+    void TakePictures (const Pictures& pictures);
+    static void LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled);
+
+    // Layout (VellmorinEditor.cpp).
+    void PlaceKnobsAndEntry();
+    void PlacePanel();
+    void PlaceAddressLabels();
+    juce::Rectangle<int> ScaledRect (int x, int y, int w, int h) const;
+
+    // The timer (VellmorinEditorTimer.cpp).
+    void timerCallback() override;
+    void StepSpinner();
+    void ShowProgramStrips();
+    void StepLoadingView();
+    void StepStereoView();
+    void StepDualMonoView();
+    void SwitchToDualMono();
+    void SwitchToStereo();
+    void ApplyReceivedValue (int index);
+    void StereoKnobPass();
+    void DualMonoKnobPass();
+    void ShowOverwriteLeds (int count);
+    void TurnNeedle (juce::Component& needle, float vuValue) const;
+    void SwitchClipLeds (bool dualMono);
+    void ApplyKnobResolution();
+
+    // Paint and the visibility of each view (VellmorinEditorPaint.cpp).
+    void PaintLoadingBranch (juce::Graphics& g);
+    void ApplyLoadingView();
+    void ApplyStereoView();
+    void ApplyDualMonoView();
+    void ApplyNoDeviceView();
+    void PlaceProgramStrips();
+    bool TestStatusFace (bool dualMono);
+    void ShowFaces (bool lowerToBack);
+    void ShowPanelControls();
+    void ShowPresetView();
+    void HideSettingsControls();
+    void SetPanelVisible (bool visible);
+    void SetAddressLabelsVisible (bool visible);
+    void SetNeedlesVisible (bool top, bool bottom);
+    void SetClipLedsVisible (bool visible);
+    void SetFacesVisible (bool visible);
+    void SetStripsVisible (bool visible);
+    void SetKnobsVisible (int first, int last, bool visible);
+    void SetEntryVisible (bool visible);
+    void DrawFrontPlates (juce::Graphics& g, bool bothRows);
+
+    // Buttons, knob callback and the two small requests to the unit (VellmorinEditorActions.cpp).
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void ConfirmAddress();
+    void ShowDeviceMac();
+    void SendDBackId();
+    void ShowMacText (const std::string& reply);
+
+    Knob* KnobAt (int index) const;
+
+    VellmorinProcessor& owner;
+    GlobalData* const globalData;
+    const ProductConstants* const globalSettings;
+
+    // Looks and feels first: they outlive every component that uses them.
+    juce::LookAndFeel_V3 okLookAndFeel;
+    CLookAndFeel buttonLookAndFeel;
+
+    std::unique_ptr<PresetMain> presetMain;
+    juce::Image logo, statusFace;
+    juce::ToggleButton zeroPresetToggle { "new toggle button" };
+    juce::Label zeroPresetLabel { "new label" };
+    MeterNadel needleTop { 0xff000000 }, needleBottom { 0xff000000 };
+    MeterNadelSchatten needleShadowTop, needleShadowBottom;
+    std::unique_ptr<ImageClippingLed> inWarningTop, inWarningBottom, inDangerTop, inDangerBottom;
+    std::unique_ptr<ImageClippingLed> outWarningTop, outWarningBottom, outDangerTop, outDangerBottom;
+    std::unique_ptr<Knob> loadingSpinner;
+    juce::Label infoLabel { "new label", "label text" };
+    juce::Label statusLabel { "new label" };
+    std::array<std::unique_ptr<juce::Label>, 4> ipDigitLabels;
+    std::array<std::unique_ptr<juce::Label>, 6> macDigitLabels;
+    juce::TextButton presetsButton { "new button" }, homeButton { "new button" };
+    juce::TextButton dualMonoButton { "btnDualMono" }, stereoButton { "btnStereo" };
+    std::array<std::unique_ptr<MeterImages>, faceCount + 1> meterFacesTop, meterFacesBottom;
+    std::array<std::unique_ptr<Modi>, stripCount + 1> programDisplayTop, programDisplayBottom;
+    Rahmen frameTop, frameBottom, frontPlate;
+    std::array<std::unique_ptr<ManuelOverWriteBtn>, 20> overwriteLeds;
+    std::array<std::unique_ptr<juce::Label>, 5> messageLabels;
+    std::array<std::unique_ptr<juce::TextEditor>, 4> ipEditors;
+    std::array<std::unique_ptr<juce::TextButton>, 2> okButtons;
+
+    juce::Image frontPlateImage, frameImage, loadAnimationImage, knobImage, modeKnobImage;
+
+    int viewMode = ViewStart;
+    bool imagesLoading = true;
+    bool refreshVisibility = false;
+    float spinnerPosition = 0.0f;
+    float lastModeValue = 99.0f;
+
+    // This editor's own paint state: two instances' windows never undo each other's face.
+    int lastPaintedView = 0;
+    bool visibilityPending = false;
+    bool statusFaceShown = false;
+
+    // Whether the timer last switched each clip LED on, by layout: a lit LED comes back after
+    // a view change.
+    std::array<bool, 4> stereoLedsLit {};
+    std::array<bool, 8> dualMonoLedsLit {};
+
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinEditor)
 };

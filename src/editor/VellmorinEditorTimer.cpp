@@ -1,0 +1,304 @@
+// The editor's one polling loop, on the message thread: it takes the requests that the
+// processor and the device link leave in GlobalData, switches the views and mirrors the unit
+// live (knobs, needles, LEDs, program strips).
+#include "VellmorinEditor.h"
+
+#include "core/GlobalData.h"
+#include "core/Knob.h"
+#include "core/KnobIndex.h"
+#include "core/ProductConstants.h"
+#include "core/VellmorinProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double spinnerStep = 0.004;
+constexpr float statusModeValue = 11.0f;
+constexpr double degreesPerRadian = 57.29577951308232;
+} // namespace
+
+void VellmorinEditor::timerCallback()
+{
+    if (imagesLoading)
+    {
+        StepSpinner();
+        return;
+    }
+
+    if (globalData->CheckRepaintRequest())
+        repaint();
+
+    if (globalData->CheckFpsChanged())
+        startTimer (std::max (1, globalData->GetFrameInterval()));
+
+    if (globalData->CheckResizeRequest())
+        resized();
+
+    // The device link lost the unit while this window showed the panel.
+    if (globalData->CheckShowNoDeviceView())
+        SetViewMode (ViewNoDevice);
+
+    SendDBackId();
+    ShowProgramStrips();
+
+    switch (viewMode)
+    {
+        case ViewLoading:  StepLoadingView(); break;
+        case ViewStereo:   StepStereoView(); break;
+        case ViewDualMono: StepDualMonoView(); break;
+        default: break;
+    }
+}
+
+void VellmorinEditor::StepSpinner()
+{
+    if (spinnerPosition >= 1.0f || spinnerPosition < 0.0f)
+        spinnerPosition = 0.0f;
+    loadingSpinner->setValue (spinnerPosition, juce::sendNotificationAsync);
+    spinnerPosition = (float) ((double) spinnerPosition + spinnerStep);
+}
+
+// Only a program the unit has (1 to 11) shows a strip; any other Mode value shows none.
+void VellmorinEditor::ShowProgramStrips()
+{
+    if (! globalData->CheckProgramChanged())
+        return;
+
+    const int program = globalData->GetProgramNumber();
+    for (int k = 1; k <= stripCount; ++k)
+    {
+        if (k == program)
+        {
+            programDisplayTop[(size_t) k]->setVisible (true);
+            if (globalData->GetDualMono())
+                programDisplayBottom[(size_t) k]->setVisible (true);
+        }
+        else
+        {
+            programDisplayTop[(size_t) k]->setVisible (false);
+            programDisplayBottom[(size_t) k]->setVisible (false);
+        }
+    }
+}
+
+void VellmorinEditor::StepLoadingView()
+{
+    StepSpinner();
+    if (globalData->GetDeviceFinderRunning())
+        return;
+
+    globalData->SetRepaintRequest (true);
+    SetViewMode (globalData->GetDeviceFound() ? ViewStereo : ViewNoDevice);
+    refreshVisibility = true;
+}
+
+void VellmorinEditor::StepStereoView()
+{
+    if (globalData->CheckShowDualMonoView() || globalData->GetDualMono())
+    {
+        SwitchToDualMono();
+        return;
+    }
+
+    if (globalData->CheckShowStereoView())
+        SwitchToStereo();
+
+    dualMonoButton.setVisible (true);
+    stereoButton.setVisible (false);
+    ShowDeviceMac();
+    ApplyKnobResolution();
+    SendDBackId();
+    StereoKnobPass();
+}
+
+void VellmorinEditor::StepDualMonoView()
+{
+    ShowDeviceMac();
+    ApplyKnobResolution();
+    SendDBackId();
+    dualMonoButton.setVisible (false);
+    stereoButton.setVisible (true);
+
+    if (globalData->CheckShowDualMonoView())
+    {
+        globalData->SetDualMono();
+        SetViewMode (ViewDualMono);
+        resized();
+        repaint();
+    }
+
+    if (globalData->CheckShowStereoView())
+    {
+        SwitchToStereo();
+        return;
+    }
+
+    // The lower row's Mode knob drives the upper one in this layout.
+    if (auto* modeRight = KnobAt (KnobModeR))
+    {
+        const auto m = (float) modeRight->getValue();
+        if (m != lastModeValue)
+        {
+            if (auto* mode = KnobAt (KnobMode))
+                mode->setValue (m, juce::sendNotificationAsync);
+            lastModeValue = m;
+        }
+    }
+
+    DualMonoKnobPass();
+}
+
+void VellmorinEditor::SwitchToDualMono()
+{
+    globalData->SetDualMono();
+    refreshVisibility = true;
+    if (auto* modeRight = KnobAt (KnobModeR))
+        if (auto* mode = KnobAt (KnobMode))
+            modeRight->setValue (mode->getValue(), juce::sendNotificationAsync);
+    SetViewMode (ViewDualMono);
+    resized();
+    repaint();
+}
+
+void VellmorinEditor::SwitchToStereo()
+{
+    globalData->SetRepaintRequest (true);
+    SetViewMode (ViewStereo);
+    globalData->ClearDualMono();
+    resized();
+    repaint();
+}
+
+// A knob that the user drags keeps its place; the value is taken all the same.
+void VellmorinEditor::ApplyReceivedValue (int index)
+{
+    if (auto* knob = KnobAt (index))
+        if (! knob->isDragging())
+            knob->setValue (globalData->GetKnobValue (index), juce::dontSendNotification);
+}
+
+void VellmorinEditor::StereoKnobPass()
+{
+    for (int i = 0; i <= KnobAutoGain; ++i)
+    {
+        const bool changed = globalData->CheckKnobChanged (i);
+        if (i == KnobMeterL)
+            ApplyReceivedValue (i);
+        else if (changed)
+            ApplyReceivedValue (i);
+    }
+
+    const float vu = globalData->GetKnobValue (KnobMeterL);
+    TurnNeedle (needleTop, vu);
+    TurnNeedle (needleShadowTop, vu);
+    ShowOverwriteLeds (KnobAutoGain + 1);
+    SwitchClipLeds (false);
+}
+
+void VellmorinEditor::DualMonoKnobPass()
+{
+    const auto* mode = KnobAt (KnobMode);
+    const bool statusFaceUp = mode != nullptr && (float) mode->getValue() == statusModeValue;
+
+    for (int i = 0; i <= KnobModeR; ++i)
+    {
+        if (! globalData->CheckKnobChanged (i))
+            continue;
+
+        if (i == KnobModeR)
+        {
+            const float vu = globalData->GetKnobValue (KnobModeR);
+            TurnNeedle (needleBottom, vu);
+            TurnNeedle (needleShadowBottom, vu);
+            continue;
+        }
+
+        auto* knob = KnobAt (i);
+        if (knob == nullptr || knob->isDragging())
+            continue;
+
+        ApplyReceivedValue (i);
+        if (i == KnobMeterL && ! statusFaceUp)
+        {
+            const float vu = globalData->GetKnobValue (KnobMeterL);
+            TurnNeedle (needleTop, vu);
+            TurnNeedle (needleShadowTop, vu);
+        }
+    }
+
+    ShowOverwriteLeds (KnobAutoGain + 1);
+    SwitchClipLeds (true);
+}
+
+void VellmorinEditor::ShowOverwriteLeds (int count)
+{
+    for (int i = 0; i < count && i < (int) overwriteLeds.size(); ++i)
+        overwriteLeds[(size_t) i]->setVisible (globalData->GetManualOverwrite (i));
+}
+
+// The needle turns about a pivot below the meter window: upright is 360 degrees, the stops
+// lie at 323 (left) and 387 (right).
+void VellmorinEditor::TurnNeedle (juce::Component& needle, float vuValue) const
+{
+    const auto angle = std::max (323.0f, (float) (387.0 + 3.3 * (double) vuValue));
+    const auto radians = (float) ((double) angle / degreesPerRadian);
+    const float s = GuiSize();
+    const auto bounds = needle.getBounds();
+    const float pivotX = (float) bounds.getX() + (float) bounds.getWidth() * 0.5f;
+    const float pivotY = (float) bounds.getY() + (float) bounds.getHeight() + 17.0f * s + 17.0f;
+    needle.setTransform (juce::AffineTransform::rotation (radians, pivotX, pivotY));
+}
+
+// Each place takes two bits of the clip value: 1 warning, 2 clip, 0 and 3 nothing.
+void VellmorinEditor::SwitchClipLeds (bool dualMono)
+{
+    const int bits = (int) globalData->GetKnobValue (KnobClipLeds);
+
+    struct Place
+    {
+        int place, shift;
+    };
+    static constexpr Place stereoPlaces[] { { 0, 2 }, { 1, 6 } };
+    static constexpr Place dualMonoPlaces[] { { 0, 0 }, { 1, 4 }, { 2, 2 }, { 3, 6 } };
+
+    const auto switchPlace = [&] (const Place& p, bool* lit)
+    {
+        const int field = (bits >> p.shift) & 3;
+        for (const bool danger : { true, false })
+        {
+            const bool on = field == (danger ? 2 : 1);
+            bool& remembered = lit[danger ? 0 : 1];
+            if (on == remembered)
+                continue;
+            auto& led = GetClipLed (p.place, danger);
+            led.setVisible (on);
+            remembered = on;
+            if (on && ! dualMono)
+                led.toBehind (&frameTop);
+        }
+    };
+
+    if (dualMono)
+    {
+        for (size_t i = 0; i < std::size (dualMonoPlaces); ++i)
+            switchPlace (dualMonoPlaces[i], &dualMonoLedsLit[i * 2]);
+    }
+    else
+    {
+        for (size_t i = 0; i < std::size (stereoPlaces); ++i)
+            switchPlace (stereoPlaces[i], &stereoLedsLit[i * 2]);
+    }
+}
+
+void VellmorinEditor::ApplyKnobResolution()
+{
+    if (! globalData->CheckKnobResolutionChanged())
+        return;
+
+    const double step = globalData->GetKnobResolution() / 10000.0;
+    for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
+        if (i != KnobMode && i != KnobModeR)
+            if (auto* knob = KnobAt (i))
+                knob->setRange (0.0, 1.0, step);
+}

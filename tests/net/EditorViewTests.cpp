@@ -1,0 +1,235 @@
+// The plug-in window in this process, on the virtual display: the views it goes through with
+// and without a unit, what each view shows, the layout at two GUI sizes, the buttons that
+// switch views, the live display of the unit, and closing at any moment. Snapshots of each
+// view are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
+#include "NetTestSupport.h"
+#include "host/PluginHost.h"
+#include "sim/SimulatedUnit.h"
+
+#include "core/GlobalData.h"
+#include "core/Knob.h"
+#include "core/KnobIndex.h"
+#include "core/VellmorinProcessor.h"
+#include "editor/VellmorinEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int linkTimeoutMs = 15000;
+const std::string unitAddress = "192.0.2.10";
+
+juce::File snapshotFolder()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
+    return named.isNotEmpty() ? juce::File (named) : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
+}
+
+void saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    const auto folder = snapshotFolder();
+    folder.createDirectory();
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
+    if (out.openedOk())
+    {
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+class EditorViewTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { close(); }
+
+    void close()
+    {
+        editor.reset();
+        processor.reset();
+        PluginHost::pumpMessages (20);
+    }
+
+    void startUnit()
+    {
+        unit.setStatusInterval (30);
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+    }
+
+    // A fresh install: the instance searches, and its window opens.
+    void open (float guiSize = 0.1f)
+    {
+        TestEnvironment::clearProductFolder();
+        processor = std::make_unique<VellmorinProcessor>();
+        processor->GetGlobalData()->SetSize (guiSize);
+        editor.reset (dynamic_cast<VellmorinEditor*> (processor->createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+    }
+
+    // Painting applies what a view shows: off the desktop nothing paints by itself, so the
+    // test paints as the screen would.
+    bool waitForView (int view, int milliseconds = linkTimeoutMs)
+    {
+        const bool reached = PluginHost::pumpUntil ([&] { render(); return editor->GetViewMode() == view && ! editor->ImagesLoading(); },
+                                                    milliseconds);
+        settle (100);
+        return reached;
+    }
+
+    void render() { editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    void settle (int milliseconds)
+    {
+        PluginHost::pumpMessages (milliseconds);
+        render();
+    }
+
+    GlobalData& data() { return *processor->GetGlobalData(); }
+    Knob& knob (int index) { return *processor->GetKnob (index); }
+
+    SimulatedUnit unit { SimulatedUnit::Identity::at (unitAddress) };
+    std::unique_ptr<VellmorinProcessor> processor;
+    std::unique_ptr<VellmorinEditor> editor;
+};
+} // namespace
+
+// With no unit on the network the window moves from the start view through loading to the
+// no-device view, which shows the address entry and nothing of the panel.
+TEST_F (EditorViewTest, WithoutAUnitTheWindowAsksForTheAddress)
+{
+    open();
+    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStart);
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (editor->GetIpEditor (i).isVisible()) << "address field " << i;
+    EXPECT_TRUE (editor->GetOkButton (0).isVisible());
+    EXPECT_FALSE (editor->GetOkButton (1).isVisible());
+    EXPECT_FALSE (editor->GetPresetsButton().isVisible());
+    EXPECT_FALSE (knob (KnobInputL).isVisible());
+    EXPECT_FALSE (editor->GetLoadingSpinner().isVisible());
+    EXPECT_EQ (editor->getWidth(), 880);
+    EXPECT_EQ (editor->getHeight(), 240);
+    saveSnapshot (*editor, "no-device");
+}
+
+// A linked unit: the panel with the knobs, the meter face and the view buttons, laid out at
+// the GUI size; the dual-mono layout doubles the height, "Presets" and "Home" switch pages.
+TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
+{
+    unit.setControl (6, { 5, 23, 0, 0, 0 });   // the unit shows meter face 5
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    settle (300);
+
+    EXPECT_EQ (editor->getWidth(), 880);
+    EXPECT_EQ (editor->getHeight(), 240);
+    EXPECT_EQ (knob (KnobInputL).getBounds(), juce::Rectangle<int> (106, 44, 66, 66));
+    for (int i = 0; i <= KnobMixL; ++i)
+        EXPECT_TRUE (knob (i).isVisible()) << "knob " << i;
+    EXPECT_TRUE (editor->GetPresetsButton().isVisible());
+    EXPECT_TRUE (editor->GetDualMonoButton().isVisible());
+    EXPECT_FALSE (editor->GetIpEditor (0).isVisible());
+    ASSERT_EQ (data().GetDBackId(), 5);
+    EXPECT_TRUE (editor->GetMeterFace (true, 5).isVisible());
+    EXPECT_FALSE (editor->GetMeterFace (true, 4).isVisible());
+    saveSnapshot (*editor, "stereo-0.1");
+
+    editor->GetDualMonoButton().triggerClick();
+    settle (200);
+    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewDualMono);
+    EXPECT_EQ (editor->getHeight(), 481);
+    EXPECT_TRUE (knob (KnobInputR).isVisible());
+    EXPECT_TRUE (editor->GetStereoButton().isVisible());
+    saveSnapshot (*editor, "dual-mono-0.1");
+
+    editor->GetStereoButton().triggerClick();
+    settle (200);
+    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStereo);
+    EXPECT_EQ (editor->getHeight(), 240);
+
+    editor->GetPresetsButton().triggerClick();
+    settle (200);
+    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewPresets);
+    EXPECT_TRUE (editor->GetHomeButton().isVisible());
+    EXPECT_FALSE (knob (KnobInputL).isVisible());
+    saveSnapshot (*editor, "presets-0.1");
+
+    editor->GetHomeButton().triggerClick();
+    settle (200);
+    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStereo);
+    EXPECT_TRUE (knob (KnobInputL).isVisible());
+}
+
+TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
+{
+    startUnit();
+    open (1.0f);
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    settle (300);
+    EXPECT_EQ (editor->getWidth(), 1600);
+    EXPECT_EQ (editor->getHeight(), 438);
+    EXPECT_EQ (editor->GetMeterFace (true, 1).getX(), 645);
+    EXPECT_EQ (editor->GetProgramStrip (true, 1).getX(), 646);
+    saveSnapshot (*editor, "stereo-1.0");
+
+    // A settings file may hold anything: the window keeps within the settings' range.
+    data().SetSize (1000.0f);
+    data().SetResizeRequest (true);
+    settle (100);
+    EXPECT_EQ (editor->getWidth(), 4800);
+    data().SetSize (-3.0f);
+    data().SetResizeRequest (true);
+    settle (100);
+    EXPECT_EQ (editor->getWidth(), 800);
+}
+
+// The unit's live state: the program strip of its program only (none for a Mode value the
+// unit does not have), the clip LEDs from their bits, the moved-by-hand LED of a knob.
+TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
+{
+    unit.setControl (10, { 3, 23, 0, 0, 0 });   // program 3
+    unit.setClipBits (2 << 2);                  // input clip, upper row
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetClipLed (0, true).isVisible(); }, 3000));
+    EXPECT_FALSE (editor->GetClipLed (0, false).isVisible());
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetProgramStrip (true, 4).isVisible(); }, 3000));
+    for (int k = 1; k <= VellmorinEditor::stripCount; ++k)
+    {
+        if (k != 4)
+        {
+            EXPECT_FALSE (editor->GetProgramStrip (true, k).isVisible()) << "strip " << k;
+        }
+    }
+
+    unit.setMovedByHand (2, true);   // the input control
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetOverwriteLed (KnobInputL).isVisible(); }, 3000));
+    saveSnapshot (*editor, "stereo-live");
+
+    data().SetProgram (14);   // no such program
+    settle (100);
+    for (int k = 1; k <= VellmorinEditor::stripCount; ++k)
+        EXPECT_FALSE (editor->GetProgramStrip (true, k).isVisible()) << "strip " << k;
+}
+
+// Closing never waits for the pictures or the unit: at once, while loading, and while a
+// search runs.
+TEST_F (EditorViewTest, ClosingAtAnyMomentReturnsAtOnce)
+{
+    for (const int openForMs : { 0, 5, 60, 400 })
+    {
+        SCOPED_TRACE (openForMs);
+        open();
+        PluginHost::pumpMessages (openForMs);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        editor.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+        EXPECT_FALSE (processor->IsEditorOpen());
+        close();
+    }
+}
