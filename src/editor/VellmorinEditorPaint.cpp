@@ -204,6 +204,12 @@ void VellmorinEditor::PlaceProgramStrips()
         if (k == program && dualMono)
             bottom.toBehind (&frameBottom);
     }
+
+    // The LEDs sit on the strip's lamp windows: a lit one stays in front of it.
+    for (int place = 0; place < 4; ++place)
+        for (const bool danger : { false, true })
+            if (auto& led = GetClipLed (place, danger); led.isVisible())
+                led.toBehind (place < 2 ? &frameTop : &frameBottom);
 }
 
 // Mode position 11 shows the unit's network page: the status face with the address digits

@@ -274,8 +274,8 @@ void VellmorinEditor::SwitchClipLeds (bool dualMono)
             auto& led = GetClipLed (p.place, danger);
             led.setVisible (on);
             remembered = on;
-            if (on && ! dualMono)
-                led.toBehind (&frameTop);
+            if (on)
+                led.toBehind (p.place < 2 ? &frameTop : &frameBottom);
         }
     };
 

@@ -166,6 +166,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
 
 TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
 {
+    unit.setControl (6, { 10, 23, 0, 0, 0 });
     startUnit();
     open (1.0f);
     ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
@@ -192,6 +193,7 @@ TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
 TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
 {
     unit.setControl (10, { 3, 23, 0, 0, 0 });   // program 3
+    unit.setControl (6, { 7, 23, 0, 0, 0 });    // meter face 7
     unit.setClipBits (2 << 2);                  // input clip, upper row
     startUnit();
     open();
@@ -232,4 +234,33 @@ TEST_F (EditorViewTest, ClosingAtAnyMomentReturnsAtOnce)
         EXPECT_FALSE (processor->IsEditorOpen());
         close();
     }
+}
+
+// Mode position 11 is the unit's network page: the status face with the unit's address in
+// place of the meter, no needles; another position brings the meter face back.
+TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
+{
+    unit.setControl (6, { 3, 23, 0, 0, 0 });
+    unit.setControl (10, { 11, 23, 0, 0, 0 });
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { render(); return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 3000));
+
+    EXPECT_EQ (data().GetDBackId(), VellmorinEditor::statusFaceNumber);
+    EXPECT_FALSE (editor->GetNeedle (true).isVisible());
+    // The digits stand apart, one per window of the face.
+    const char* octets[] = { "1 9 2 ", "0 ", "2 ", "1 0 " };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE (editor->GetIpDigitLabel (i).isVisible());
+        EXPECT_EQ (editor->GetIpDigitLabel (i).getText(), octets[i]);
+    }
+    saveSnapshot (*editor, "status-face");
+
+    knob (KnobMode).setValue (4.0, juce::sendNotificationSync);
+    settle (200);
+    EXPECT_EQ (data().GetDBackId(), 3) << "the meter face comes back";
+    EXPECT_TRUE (editor->GetNeedle (true).isVisible());
+    EXPECT_FALSE (editor->GetIpDigitLabel (0).isVisible());
 }
