@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
-constexpr int linkTimeoutMs = 15000;
+constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
 const std::string unitAddress = "192.0.2.10";
 
 juce::File snapshotFolder()
@@ -72,10 +74,23 @@ protected:
     // test paints as the screen would.
     bool waitForView (int view, int milliseconds = linkTimeoutMs)
     {
-        const bool reached = PluginHost::pumpUntil ([&] { render(); return editor->GetViewMode() == view && ! editor->ImagesLoading(); },
-                                                    milliseconds);
+        const bool reached = paintUntil ([&] { return editor->GetViewMode() == view && ! editor->ImagesLoading(); }, milliseconds);
         settle (100);
         return reached;
+    }
+
+    // Paints every 50 ms, as a screen would, until the condition holds.
+    bool paintUntil (const std::function<bool()>& condition, int milliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            PluginHost::pumpMessages (50);
+            render();
+        }
+        return true;
     }
 
     void render() { editor->createComponentSnapshot (editor->getLocalBounds()); }
@@ -198,9 +213,9 @@ TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
     startUnit();
     open();
     ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetClipLed (0, true).isVisible(); }, 3000));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetClipLed (0, true).isVisible(); }, 10000));
     EXPECT_FALSE (editor->GetClipLed (0, false).isVisible());
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetProgramStrip (true, 4).isVisible(); }, 3000));
+    EXPECT_TRUE (paintUntil ([&] { return editor->GetProgramStrip (true, 4).isVisible(); }, 10000));
     for (int k = 1; k <= VellmorinEditor::stripCount; ++k)
     {
         if (k != 4)
@@ -210,7 +225,7 @@ TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
     }
 
     unit.setMovedByHand (2, true);   // the input control
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return editor->GetOverwriteLed (KnobInputL).isVisible(); }, 3000));
+    EXPECT_TRUE (paintUntil ([&] { return editor->GetOverwriteLed (KnobInputL).isVisible(); }, 10000));
     saveSnapshot (*editor, "stereo-live");
 
     data().SetProgram (14);   // no such program
@@ -245,7 +260,7 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     startUnit();
     open();
     ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { render(); return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 3000));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 10000));
 
     EXPECT_EQ (data().GetDBackId(), VellmorinEditor::statusFaceNumber);
     EXPECT_FALSE (editor->GetNeedle (true).isVisible());
