@@ -33,6 +33,8 @@ void VellmorinEditor::paint (juce::Graphics& g)
 
     if (imagesLoading)
         PaintLoadingBranch (g);
+    else if (viewMode == ViewStart)
+        g.fillAll (white);   // an opaque window leaves no stale pixels behind
     else if (viewMode == ViewLoading)
     {
         g.fillAll (white);

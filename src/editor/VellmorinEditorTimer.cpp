@@ -9,6 +9,7 @@
 #include "core/ProductConstants.h"
 #include "core/VellmorinProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -296,7 +297,8 @@ void VellmorinEditor::ApplyKnobResolution()
     if (! globalData->CheckKnobResolutionChanged())
         return;
 
-    const double step = globalData->GetKnobResolution() / 10000.0;
+    // A stored resolution below zero would make the knobs' step negative.
+    const double step = std::max (0.0, (double) globalData->GetKnobResolution() / 10000.0);
     for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
         if (i != KnobMode && i != KnobModeR)
             if (auto* knob = KnobAt (i))

@@ -279,3 +279,44 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     EXPECT_TRUE (editor->GetNeedle (true).isVisible());
     EXPECT_FALSE (editor->GetIpDigitLabel (0).isVisible());
 }
+
+// The needle turns about its pivot: 0 on the VU scale stands 27 degrees right of upright,
+// anything from about -19.4 down rests at the left stop, 37 degrees left.
+TEST_F (EditorViewTest, TheNeedleFollowsTheMeterValueBetweenItsStops)
+{
+    unit.setStatusInterval (0);   // the unit's own meter values would move the needle too
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+
+    const struct { float vu, degrees; } cases[] = { { 0.0f, 27.0f }, { -10.0f, -6.0f }, { -19.4f, -37.0f }, { -32.0f, -37.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.vu);
+        data().SetKnobValue (KnobMeterL, c.vu);
+        settle (60);
+        const auto t = editor->GetNeedle (true).getTransform();
+        EXPECT_NEAR (std::atan2 (t.mat10, t.mat00) * 180.0 / juce::MathConstants<double>::pi, c.degrees, 0.05);
+    }
+}
+
+// Dual mono set on the unit's own panel switches the window to two rows, and back.
+TEST_F (EditorViewTest, DualMonoOnTheUnitSwitchesTheLayout)
+{
+    unit.setControl (6, { 10, 23, 0, 0, 0 });
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    PluginHost::pumpMessages (300);   // the recall is done
+
+    unit.setControl (10, { 12 + 2, 23, 0, 0, 1 });
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewDualMono; }, 10000));
+    settle (100);
+    EXPECT_EQ (editor->getHeight(), 481);
+    EXPECT_TRUE (knob (KnobInputR).isVisible());
+
+    unit.setControl (10, { 2, 23, 0, 0, 1 });
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewStereo; }, 10000));
+    settle (100);
+    EXPECT_EQ (editor->getHeight(), 240);
+}
