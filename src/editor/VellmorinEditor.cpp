@@ -365,6 +365,12 @@ int VellmorinEditor::Scaled (int base) const
     return GuiScale::scaled (base, GuiSize());
 }
 
+// A few places of the panel scale by a number other than their base: base + part·s.
+int VellmorinEditor::ScaledSum (int base, int scaledPart) const
+{
+    return (int) ((float) base + (float) scaledPart * GuiSize());
+}
+
 juce::Rectangle<int> VellmorinEditor::ScaledRect (int x, int y, int w, int h) const
 {
     return { Scaled (x), Scaled (y), Scaled (w), Scaled (h) };
@@ -443,7 +449,6 @@ void VellmorinEditor::PlaceKnobsAndEntry()
 void VellmorinEditor::PlacePanel()
 {
     const float s = GuiSize();
-    const auto sum = [s] (int base, int scaledPart) { return (int) ((float) base + (float) scaledPart * s); };
 
     for (auto* frame : { &frameTop, &frameBottom, &frontPlate })
         frame->setScale (s);
@@ -456,7 +461,7 @@ void VellmorinEditor::PlacePanel()
         {
             auto& face = GetMeterFace (top, k);
             face.setScale (s);
-            face.setBounds (sum (323, 322), Scaled (top ? 28 : 247), Scaled (154), Scaled (89));
+            face.setBounds (ScaledSum (323, 322), Scaled (top ? 28 : 247), Scaled (154), Scaled (89));
         }
     }
 
@@ -535,14 +540,13 @@ void VellmorinEditor::PlacePanel()
 void VellmorinEditor::PlaceAddressLabels()
 {
     const float s = GuiSize();
-    const auto sum = [s] (int base, int scaledPart) { return (int) ((float) base + (float) scaledPart * s); };
     const int ipX[][2] = { { 347, 351 }, { 374, 378 }, { 400, 404 }, { 428, 432 } };
     const int macX[][2] = { { 341, 343 }, { 362, 364 }, { 382, 384 }, { 402, 404 }, { 422, 424 }, { 442, 444 } };
 
     for (size_t i = 0; i < ipDigitLabels.size(); ++i)
-        ipDigitLabels[i]->setBounds (sum (ipX[i][0], ipX[i][1]), Scaled (27), Scaled (90), Scaled (40));
+        ipDigitLabels[i]->setBounds (ScaledSum (ipX[i][0], ipX[i][1]), Scaled (27), Scaled (90), Scaled (40));
     for (size_t i = 0; i < macDigitLabels.size(); ++i)
-        macDigitLabels[i]->setBounds (sum (macX[i][0], macX[i][1]), Scaled (84), Scaled (40), Scaled (30));
+        macDigitLabels[i]->setBounds (ScaledSum (macX[i][0], macX[i][1]), Scaled (84), Scaled (40), Scaled (30));
 
     const juce::Font font (addressTypeface(), addressFontBase * (1.0f + s), juce::Font::plain);
     for (auto& label : ipDigitLabels)

@@ -110,6 +110,7 @@ private:
     void PlacePanel();
     void PlaceAddressLabels();
     juce::Rectangle<int> ScaledRect (int x, int y, int w, int h) const;
+    int ScaledSum (int base, int scaledPart) const;
 
     // The timer (VellmorinEditorTimer.cpp).
     void timerCallback() override;
