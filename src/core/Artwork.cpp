@@ -21,8 +21,10 @@ public:
 
     juce::Image get (Id id)
     {
-        // Decoding under the lock is deliberate: a second caller waits instead of decoding too.
-        const std::lock_guard<std::mutex> hold (lock);
+        // Decoding under the picture's own lock is deliberate: a second caller of the same
+        // picture waits instead of decoding it too, while callers of other pictures (a new
+        // instance's lamps while a window decodes its knob strip) go on.
+        const std::lock_guard<std::mutex> hold (locks[(size_t) id]);
         auto& image = images[(size_t) id];
         if (image.isNull())
             image = Artwork::load (id);
@@ -32,7 +34,7 @@ public:
     JUCE_DECLARE_SINGLETON (SharedPictures, false)
 
 private:
-    std::mutex lock;
+    std::array<std::mutex, (size_t) Artwork::idCount> locks;
     std::array<juce::Image, (size_t) Artwork::idCount> images;
 
     JUCE_DECLARE_NON_COPYABLE (SharedPictures)
