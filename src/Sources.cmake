@@ -45,6 +45,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterImages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Rahmen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/CLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/ScaledPictures.cpp
    )
 
 # Compile definitions every target that compiles our sources shares.

@@ -1,6 +1,7 @@
 #include "ImageClippingLed.h"
 
 #include "GuiScale.h"
+#include "ScaledPictures.h"
 
 ImageClippingLed::ImageClippingLed (const juce::Image& picture)
     : image (picture)
@@ -13,6 +14,5 @@ void ImageClippingLed::paint (juce::Graphics& g)
     if (! image.isValid())
         return;
 
-    g.drawImage (image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale),
-                 0, 0, image.getWidth(), image.getHeight());
+    ScaledPictures::draw (g, image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale));
 }

@@ -1,6 +1,7 @@
 #include "MeterImages.h"
 
 #include "GuiScale.h"
+#include "ScaledPictures.h"
 
 MeterImages::MeterImages()
 {
@@ -22,6 +23,5 @@ void MeterImages::paint (juce::Graphics& g)
     if (! image.isValid())
         return;
 
-    g.drawImage (image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale),
-                 0, 0, image.getWidth(), image.getHeight());
+    ScaledPictures::draw (g, image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale));
 }

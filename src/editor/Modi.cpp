@@ -1,6 +1,7 @@
 #include "Modi.h"
 
 #include "GuiScale.h"
+#include "ScaledPictures.h"
 
 Modi::Modi()
 {
@@ -22,6 +23,5 @@ void Modi::paint (juce::Graphics& g)
     if (! image.isValid())
         return;
 
-    g.drawImage (image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale),
-                 0, 0, image.getWidth(), image.getHeight());
+    ScaledPictures::draw (g, image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale));
 }

@@ -1,5 +1,7 @@
 #include "Rahmen.h"
 
+#include "ScaledPictures.h"
+
 Rahmen::Rahmen (GlobalData* data)
     : globalData (data)
 {
@@ -21,5 +23,5 @@ void Rahmen::paint (juce::Graphics& g)
     if (! image.isValid())
         return;
 
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
+    ScaledPictures::draw (g, image, 0, 0, getWidth(), getHeight());
 }

@@ -4,6 +4,8 @@
 // switched on and off.
 #include "VellmorinEditor.h"
 
+#include "ScaledPictures.h"
+
 #include "core/GlobalData.h"
 #include "core/Knob.h"
 #include "core/KnobIndex.h"
@@ -77,9 +79,9 @@ void VellmorinEditor::paint (juce::Graphics& g)
 void VellmorinEditor::DrawFrontPlates (juce::Graphics& g, bool bothRows)
 {
     const int width = Scaled (baseWidth), height = Scaled (baseHeight);
-    g.drawImage (frontPlateImage, 0, 0, width, height, 0, 0, frontPlateImage.getWidth(), frontPlateImage.getHeight());
+    ScaledPictures::draw (g, frontPlateImage, 0, 0, width, height);
     if (bothRows)
-        g.drawImage (frontPlateImage, 0, height, width, height, 0, 0, frontPlateImage.getWidth(), frontPlateImage.getHeight());
+        ScaledPictures::draw (g, frontPlateImage, 0, height, width, height);
 }
 
 //==============================================================================
