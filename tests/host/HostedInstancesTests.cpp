@@ -3,6 +3,7 @@
 // replaced, and the VST3 and the VST2 module each keep their own master.
 
 #include "HostedPlugins.h"
+#include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
@@ -12,19 +13,13 @@
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
+using HostedUnits::storeAddress;
 
 namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
 const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
-
-void storeAddress (int instanceNumber, const std::string& address)
-{
-    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile ("IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
-}
 
 bool askedForItsPort (const SimulatedUnit& unit)
 {

@@ -7,6 +7,7 @@
 
 #include "HostedPlugins.h"
 #include "HostedState.h"
+#include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
@@ -18,56 +19,24 @@
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
+using HostedUnits::Paths;
+using HostedUnits::pathsTo;
+using HostedUnits::storeAddress;
+using HostedUnits::storedAddress;
+using HostedUnits::storeSerial;
 
 namespace
 {
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
-using Paths = std::vector<std::string>;
 
 const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
 const std::string serialA = "VM00000001", serialB = "VM00000002", serialC = "VM00000003";
-
-juce::File settingsFile (int instanceNumber, const char* name)
-{
-    return TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile (name);
-}
-
-void storeAddress (int instanceNumber, const std::string& address)
-{
-    const auto file = settingsFile (instanceNumber, "IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
-}
-
-// The serial number an instance keeps of the unit it linked last.
-void storeSerial (int instanceNumber, const std::string& serial)
-{
-    const auto file = settingsFile (instanceNumber, "GuiSettings.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + juce::String (serial)
-                          + ";\r\nFPS = 30;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
-}
-
-std::string storedAddress (int instanceNumber)
-{
-    return settingsFile (instanceNumber, "IP.txt").loadFileAsString().toStdString();
-}
-
-Paths pathsTo (const SimulatedUnit& unit, const std::string& prefix)
-{
-    Paths paths;
-    for (const auto& request : unit.receivedRequests())
-        if (request.path.rfind (prefix, 0) == 0)
-            paths.push_back (request.path);
-    return paths;
-}
 
 // A restored session goes to the unit as one "/knob?" request with all 17 address/value pairs.
 int fullUploadsTo (const SimulatedUnit& unit)
 {
     const auto knobs = pathsTo (unit, "/knob?");
-    return (int) std::count_if (knobs.begin(), knobs.end(),
-                                [] (const std::string& path) { return std::count (path.begin(), path.end(), '/') == 34; });
+    return (int) std::count_if (knobs.begin(), knobs.end(), HostedUnits::isFullUpload);
 }
 
 // The session a host restores into an instance as it opens it: once linked, the instance

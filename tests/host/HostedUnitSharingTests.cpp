@@ -7,102 +7,33 @@
 
 #include "HostedPlugins.h"
 #include "HostedState.h"
+#include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <optional>
+#include <string>
+#include <vector>
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
+using namespace HostedUnits;
 
 namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
-using Pairs = std::vector<std::pair<int, double>>;
 
 const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
 
-constexpr int inputAddress = 2, outputAddress = 3, modeAddress = 10;
-constexpr int fullUploadPairs = 17;
-constexpr int unitRange = 1023;        // every control of a simulated unit starts at 0 to 1023
-constexpr int sessionProgram = 3;
+constexpr int outputAddress = 3, modeAddress = 10;
 constexpr int statusIntervalMs = 30;
 
-// Instance n's session holds 0.1 n on its knobs; a host value it is given later, 0.1 n + 0.05.
-float sessionValueOf (int instance) { return 0.1f * (float) instance; }
-float hostValueOf (int instance) { return 0.1f * (float) instance + 0.05f; }
 int unitValueOf (float value) { return (int) ((double) value * unitRange); }
-
-// A complete stereo session: every knob that is a host value holds the instance's mark, so
-// the state is complete and plausible enough for a full upload.
-juce::MemoryBlock sessionOf (int instance)
-{
-    juce::String children;
-    for (int index = 0; index < 20; ++index)
-    {
-        juce::String value = "0";
-        if (index == 2)
-            value = juce::String (sessionProgram);
-        else if (index < 16 && index != 8)
-            value = juce::String (sessionValueOf (instance));
-        children << "<Knob" << index << ">" << value << "</Knob" << index << ">";
-    }
-    return HostedState::chunkWith (children + "<AutoGain>0</AutoGain><DualMono>0</DualMono>");
-}
-
-Pairs pairsOf (const std::string& path)
-{
-    Pairs pairs;
-    if (path.rfind ("/knob?", 0) != 0)
-        return pairs;
-    const auto tokens = juce::StringArray::fromTokens (juce::String (path.substr (6)), "/", "");
-    for (int i = 0; i + 1 < tokens.size(); i += 2)
-        pairs.emplace_back (tokens[i].getIntValue(), tokens[i + 1].getDoubleValue());
-    return pairs;
-}
-
-std::optional<double> valueAt (const Pairs& pairs, int address)
-{
-    for (const auto& [at, value] : pairs)
-        if (at == address)
-            return value;
-    return std::nullopt;
-}
-
-// 0 when the request carries no Input L of any instance.
-int originOf (const Pairs& pairs)
-{
-    const auto input = valueAt (pairs, inputAddress);
-    for (int instance = 1; input.has_value() && instance <= 3; ++instance)
-        for (const float mark : { sessionValueOf (instance), hostValueOf (instance) })
-            if (std::abs (*input - (double) mark * unitRange) < 0.01)
-                return instance;
-    return 0;
-}
-
-std::vector<std::string> paths (const SimulatedUnit& unit, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const auto& request : unit.receivedRequests())
-        if (request.path.rfind (prefix, 0) == 0)
-            found.push_back (request.path);
-    return found;
-}
 
 std::vector<std::string> knobPaths (const SimulatedUnit& unit)
 {
-    return paths (unit, "/knob?");
-}
-
-bool hasFullUploadFrom (const SimulatedUnit& unit, int instance)
-{
-    for (const auto& path : knobPaths (unit))
-        if (const auto pairs = pairsOf (path); pairs.size() == (size_t) fullUploadPairs && originOf (pairs) == instance)
-            return true;
-    return false;
+    return pathsTo (unit, "/knob?");
 }
 
 testing::AssertionResult onlyFrom (const SimulatedUnit& unit, int instance)
@@ -113,19 +44,6 @@ testing::AssertionResult onlyFrom (const SimulatedUnit& unit, int instance)
             return testing::AssertionFailure() << path << " is not instance " << instance << "'s, of "
                                                << testing::PrintToString (all);
     return testing::AssertionSuccess();
-}
-
-void storeAddress (int instanceNumber, const std::string& address)
-{
-    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile ("IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
-}
-
-std::string storedAddress (int instanceNumber)
-{
-    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instanceNumber)).getChildFile ("IP.txt");
-    return file.loadFileAsString().toStdString();
 }
 
 void automate (juce::AudioPluginInstance& instance, int parameter, float value)
@@ -183,7 +101,7 @@ protected:
 
     static bool waitForFullUploadFrom (const SimulatedUnit& unit, int instance, int timeoutMs)
     {
-        return PluginHost::pumpUntil ([&] { return hasFullUploadFrom (unit, instance); }, timeoutMs);
+        return PluginHost::pumpUntil ([&] { return fullUploadFrom (unit, instance); }, timeoutMs);
     }
 
     std::vector<std::unique_ptr<SimulatedUnit>> units;
@@ -251,7 +169,7 @@ TEST_F (HostedUnitSharingTest, AnInstanceTakingOverAsMasterKeepsItsOwnUnitAndFol
 
     EXPECT_TRUE (onlyFrom (b, 2));
     EXPECT_EQ (knobPaths (a), std::vector<std::string>());
-    EXPECT_EQ (paths (a, "/info"), std::vector<std::string>());
+    EXPECT_EQ (pathsTo (a, "/info"), std::vector<std::string>());
     EXPECT_EQ (storedAddress (1), unitA);
     EXPECT_EQ (storedAddress (2), unitB);
     EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);

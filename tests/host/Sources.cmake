@@ -3,6 +3,7 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedPlugins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPluginTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedUnits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedStateTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSearchTests.cpp

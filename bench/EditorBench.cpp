@@ -1,0 +1,435 @@
+// The plug-in window in this program beside one simulated unit, printed beside the targets:
+// - the time from createEditor to the first complete paint of the stereo view (the view is
+//   stereo and the pictures are in), the editor painted every 10 ms as a screen would; the
+//   first opening in the process apart, since it alone decodes the pictures.
+// - the CPU time per second of one instance while the unit streams its status every 30 ms
+//   and its meters swing: window closed, open but never painted, open and painted at 30
+//   frames per second, and open on the virtual display.
+// - the resident memory that the windows of a second to a sixteenth instance add.
+// Off the desktop nothing paints by itself, so the 30 fps figure paints the whole window into
+// an image (createComponentSnapshot) every frame, where a screen repaints only what changed;
+// the virtual display's figure is JUCE's own repaints of what changed.
+// Starts a simulated unit and broadcasts: run it only inside the private test network
+// (bench/run).
+//
+//   VellmorinEditorBench [--openings N] [--cpu-seconds N]
+
+#include "BenchFigures.h"
+#include "TestEnvironment.h"
+#include "core/GlobalData.h"
+#include "core/VellmorinProcessor.h"
+#include "editor/VellmorinEditor.h"
+#include "sim/SimulatedUnit.h"
+
+#include <juce_events/juce_events.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int instanceCount = 16;
+constexpr int linkTimeoutMs = 30000;
+constexpr int viewTimeoutMs = 20000;
+constexpr int screenFrameMs = 10;    // how often a screen would paint while the window opens
+constexpr int editorFrameMs = 33;    // 30 frames per second
+constexpr int statusIntervalMs = 30;
+
+constexpr double cpuTargetPercent = 3.0;      // of one core
+constexpr double memoryTargetMb = 5.0;        // per further window
+
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    ::getrusage (who, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+double residentMegabytes()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
+    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
+}
+
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, milliseconds));
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = now() + timeoutMs;
+    while (! condition())
+    {
+        if (now() >= deadline)
+            return false;
+        pump (10);
+    }
+    return true;
+}
+
+// Painting applies what a view shows, so the bench paints as the screen would.
+void render (VellmorinEditor& editor)
+{
+    editor.createComponentSnapshot (editor.getLocalBounds());
+}
+
+// What the editor's chooser leaves when the user takes the first unit offered: further
+// instances on one unit may be asked which unit to use, or whether to share it.
+void answerQuestion (GlobalData& data)
+{
+    if (! (data.CheckShowChooseDeviceAlert() | data.CheckShowDevicesOccupiedAlert()))
+        return;
+    data.SetDeviceIp (data.GetBroadcastIp (1));
+    data.SetDeviceChosen (true);
+    if (data.GetIsMaster())
+        data.SetDeviceFound();
+    data.SetWaitingForDeviceChoice (false);
+}
+
+bool link (VellmorinProcessor& processor)
+{
+    auto& data = *processor.GetGlobalData();
+    return pumpUntil ([&]
+    {
+        answerQuestion (data);
+        return data.GetDeviceFound() && ! data.GetDeviceFinderRunning();
+    }, linkTimeoutMs);
+}
+
+// Milliseconds from createEditor to the paint that shows the stereo view with its pictures,
+// or -1 when it does not come within viewTimeoutMs. The editor stays open.
+double openToStereoPaint (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor)
+{
+    const auto start = now();
+    editor.reset (dynamic_cast<VellmorinEditor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return -1.0;
+    editor->setVisible (true);
+
+    for (;;)
+    {
+        const bool complete = editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+        render (*editor);
+        if (complete)
+            return now() - start;
+        if (now() - start > viewTimeoutMs)
+            return -1.0;
+        pump (screenFrameMs);
+    }
+}
+
+void closeEditor (std::unique_ptr<VellmorinEditor>& editor)
+{
+    editor.reset();
+    pump (20);
+}
+
+//==============================================================================
+struct OpeningFigures
+{
+    double first = -1;
+    std::vector<double> later;
+    bool failed = false;
+};
+
+OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings)
+{
+    OpeningFigures figures;
+    std::unique_ptr<VellmorinEditor> editor;
+    figures.first = openToStereoPaint (processor, editor);
+    figures.failed = figures.first < 0;
+    closeEditor (editor);
+
+    for (int i = 0; i < openings && ! figures.failed; ++i)
+    {
+        const auto ms = openToStereoPaint (processor, editor);
+        figures.failed = ms < 0;
+        if (! figures.failed)
+            figures.later.push_back (ms);
+        closeEditor (editor);
+        pump (100);   // a user does not reopen at once
+    }
+    return figures;
+}
+
+// No target is set for the opening: the figures stand alone.
+void printOpenings (const OpeningFigures& figures, int openings)
+{
+    const auto later = BenchFigures::Summary::of (figures.later);
+    std::printf ("1. createEditor to the first complete paint of the stereo view (unit linked, painted every %d ms)\n", screenFrameMs);
+    std::printf ("   %-60s %9.1f ms\n", "first opening in the process (pictures decoded)", figures.first);
+    std::printf ("   %-60s %9.1f ms\n", ("later openings, median of " + std::to_string (figures.later.size())).c_str(), later.median);
+    std::printf ("   %-60s %9.1f ms\n", "later openings, worst", later.max);
+    if (figures.failed)
+        std::printf ("   an opening did not reach the stereo view within %d ms (%d of %d done)\n", viewTimeoutMs,
+                     (int) figures.later.size(), openings);
+}
+
+//==============================================================================
+// CPU milliseconds per second: of the whole process (the unit's and the instance's threads
+// too), and of the message thread alone, where the window's timer and paint run.
+struct Cpu
+{
+    double process = -1, messageThread = -1;
+};
+
+struct CpuFigures
+{
+    Cpu closed, openUnpainted, openPainted, onDisplay;
+    double paintMsPerFrame = 0;
+    bool shownOnDisplay = false;
+    juce::Rectangle<int> screen;   // the virtual display's
+};
+
+// Music moves the needles: the unit's gain reduction swings between 0 and -14 dB every
+// 1.3 s, so the live display has something to show in every phase.
+void moveMeters (SimulatedUnit& unit)
+{
+    const auto swing = (float) std::sin (now() / 1000.0 * 5.0);
+    unit.setComp (-7000.0f + 7000.0f * swing, -7000.0f - 7000.0f * swing);
+}
+
+// The CPU time while the message loop runs, with a frame every editorFrameMs.
+Cpu cpuPerSecond (int seconds, const std::function<void()>& frame)
+{
+    const auto processBefore = cpuSeconds (RUSAGE_SELF);
+    const auto threadBefore = cpuSeconds (RUSAGE_THREAD);
+    const auto start = now();
+    const auto end = start + seconds * 1000.0;
+    for (auto next = start; now() < end;)
+    {
+        frame();
+        next += editorFrameMs;
+        pump ((int) (juce::jmin (next, end) - now()));
+    }
+    const auto elapsedSeconds = (now() - start) / 1000.0;
+    return { (cpuSeconds (RUSAGE_SELF) - processBefore) * 1000.0 / elapsedSeconds,
+             (cpuSeconds (RUSAGE_THREAD) - threadBefore) * 1000.0 / elapsedSeconds };
+}
+
+// The same instance with its window closed, open but never painted (its timer and the live
+// display alone), open and painted whole every frame, and open on the virtual display where
+// JUCE repaints only what changed (drawing it into the X server is the server's time, not
+// counted here).
+CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit, int seconds)
+{
+    CpuFigures figures;
+    const auto meters = [&] { moveMeters (unit); };
+    pump (500);
+    figures.closed = cpuPerSecond (seconds, meters);
+
+    if (openToStereoPaint (processor, editor) < 0)
+        return figures;
+    pump (500);   // past the first frames of the live display
+    figures.openUnpainted = cpuPerSecond (seconds, meters);
+
+    double paintMs = 0;
+    int frames = 0;
+    figures.openPainted = cpuPerSecond (seconds, [&]
+    {
+        moveMeters (unit);
+        const auto start = now();
+        render (*editor);
+        paintMs += now() - start;
+        ++frames;
+    });
+    figures.paintMsPerFrame = frames > 0 ? paintMs / frames : 0.0;
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (500);
+    figures.shownOnDisplay = editor->isShowing() && editor->getPeer() != nullptr;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        figures.screen = display->totalArea;
+    if (figures.shownOnDisplay)
+        figures.onDisplay = cpuPerSecond (seconds, meters);
+    editor->removeFromDesktop();
+    return figures;
+}
+
+void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& editor)
+{
+    const auto line = [] (const std::string& what, Cpu cpu)
+    {
+        std::printf ("   %-64s %9.2f %9.2f\n", what.c_str(), cpu.process, cpu.messageThread);
+    };
+    std::printf ("\n2. CPU time of one instance, unit status every %d ms, %d s each      ms per second: process   message thread\n",
+                 statusIntervalMs, seconds);
+    line ("window closed", figures.closed);
+    line ("window open in the stereo view, never painted", figures.openUnpainted);
+    line ("window open, the whole " + std::to_string (editor.getWidth()) + " x " + std::to_string (editor.getHeight())
+              + " window painted every " + std::to_string (editorFrameMs) + " ms",
+          figures.openPainted);
+    std::printf ("   %-64s %9.2f\n", "   of which painting, ms per frame", figures.paintMsPerFrame);
+    const auto screen = std::to_string (figures.screen.getWidth()) + " x " + std::to_string (figures.screen.getHeight());
+    line (figures.shownOnDisplay ? "window open on the " + screen + " virtual display, JUCE's repaints"
+                                 : "window open on the virtual display (NOT SHOWN: no figure)",
+          figures.onDisplay);
+    // Off-screen parts are never drawn, so a small screen hides the meters' cost.
+    if (! figures.screen.contains (editor.getLocalBounds()))
+        std::printf ("   (the virtual screen cuts the window: the figure is too low; run xvfb with a larger screen)\n");
+
+    // The difference to the closed window, in percent of one core.
+    const auto share = [&] (const char* what, Cpu open)
+    {
+        const auto process = (open.process - figures.closed.process) / 10.0;
+        const auto thread = (open.messageThread - figures.closed.messageThread) / 10.0;
+        const bool measured = open.process >= 0 && figures.closed.process >= 0;
+        std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)   target <= %.0f %%: %s\n", what,
+                     process, thread, cpuTargetPercent, BenchFigures::verdict (measured && process <= cpuTargetPercent));
+    };
+    share ("painted whole every 33 ms:", figures.openPainted);
+    share ("on the virtual display:", figures.onDisplay);
+}
+
+//==============================================================================
+struct MemoryFigures
+{
+    double oneWithWindow = 0;
+    std::vector<double> instanceMb, windowMb;   // what each further instance, then its window, added
+    bool failed = false;
+};
+
+// Instances 2 to 16 beside the first (whose window is open): each linked, then its window
+// opened and painted up to the stereo view.
+MemoryFigures measureMemory (std::vector<std::unique_ptr<VellmorinProcessor>>& instances,
+                             std::vector<std::unique_ptr<VellmorinEditor>>& editors)
+{
+    MemoryFigures figures;
+    figures.oneWithWindow = residentMegabytes();
+    while ((int) instances.size() < instanceCount && ! figures.failed)
+    {
+        const auto before = residentMegabytes();
+        instances.push_back (std::make_unique<VellmorinProcessor>());
+        figures.failed = ! link (*instances.back());
+        pump (300);
+        const auto linked = residentMegabytes();
+
+        editors.emplace_back();
+        figures.failed = figures.failed || openToStereoPaint (*instances.back(), editors.back()) < 0;
+        for (int frame = 0; frame < 10; ++frame)   // a few frames of the live display
+        {
+            pump (editorFrameMs);
+            render (*editors.back());
+        }
+        figures.instanceMb.push_back (linked - before);
+        figures.windowMb.push_back (residentMegabytes() - linked);
+    }
+    return figures;
+}
+
+// startMb: before the first instance; linkedMb: the first instance linked, no window yet.
+void printMemory (const MemoryFigures& figures, double startMb, double linkedMb)
+{
+    std::printf ("\n3. Resident memory, one unit, every instance linked and its window open          MB\n");
+    std::printf ("   %-60s %9.1f\n", "this program, the unit and one instance with its window", figures.oneWithWindow);
+    std::printf ("   %-60s %9.1f\n", "   of which the first instance", linkedMb - startMb);
+    std::printf ("   %-60s %9.1f\n", "   of which its window (the pictures decoded for the process)", figures.oneWithWindow - linkedMb);
+    if (figures.failed || figures.windowMb.empty())
+    {
+        std::printf ("   instance %d did not link or reach the stereo view\n", (int) figures.windowMb.size() + 1);
+        return;
+    }
+
+    const auto report = [&] (const char* what, double mb)
+    {
+        std::printf ("   %-60s %9.2f   target <= %.0f MB: %s\n", what, mb, memoryTargetMb, BenchFigures::verdict (mb <= memoryTargetMb));
+    };
+    report ("window of the 2nd instance", figures.windowMb.front());
+    report (("window of the " + std::to_string (instanceCount) + "th instance").c_str(), figures.windowMb.back());
+    const auto windows = BenchFigures::Summary::of (figures.windowMb);
+    report ("a further window, mean of instances 2 to 16", windows.mean);
+    report ("a further window, largest", windows.max);
+    const auto instancesOnly = BenchFigures::Summary::of (figures.instanceMb);
+    std::printf ("   %-60s %9.2f\n", "a further instance without its window, mean", instancesOnly.mean);
+    std::printf ("   %-60s %9.1f\n", ("all " + std::to_string (instanceCount) + " instances with their windows").c_str(),
+                 residentMegabytes());
+}
+} // namespace
+
+// Xlib last: its macros (None, Bool, Status...) would clash with the code above.
+#include <X11/Xlib.h>
+
+// The virtual display has no window manager, so the atoms that JUCE's windows name
+// unconditionally (WM_PROTOCOLS and its protocols) do not exist and X rejects the window. A
+// window manager would have created them; so does this, before JUCE reads them.
+static void createWindowManagerAtoms()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
+            XInternAtom (display, name, False);
+        XCloseDisplay (display);
+    }
+}
+
+// The three measurements on one unit; 0 when every one was made.
+static int measureAll (SimulatedUnit& unit, int openings, int cpuSeconds)
+{
+    const auto startMb = residentMegabytes();
+    std::vector<std::unique_ptr<VellmorinProcessor>> instances;
+    std::vector<std::unique_ptr<VellmorinEditor>> editors;
+    instances.push_back (std::make_unique<VellmorinProcessor>());
+    editors.emplace_back();
+    int exitCode = 1;
+
+    if (! link (*instances.front()))
+    {
+        std::printf ("the first instance did not link the unit within %d ms\n", linkTimeoutMs);
+    }
+    else
+    {
+        pump (300);
+        const auto linkedMb = residentMegabytes();
+        const auto opening = measureOpenings (*instances.front(), openings);
+        printOpenings (opening, openings);
+
+        const auto cpu = measureCpu (*instances.front(), editors.front(), unit, cpuSeconds);
+        if (editors.front() != nullptr)
+            printCpu (cpu, cpuSeconds, *editors.front());
+
+        const auto memory = measureMemory (instances, editors);
+        printMemory (memory, startMb, linkedMb);
+        exitCode = opening.failed || cpu.openPainted.process < 0 || memory.failed ? 1 : 0;
+    }
+
+    editors.clear();
+    pump (50);
+    instances.clear();
+    pump (100);
+    return exitCode;
+}
+
+int main (int argc, char** argv)
+{
+    // The plug-in writes settings and logs under HOME; keep them out of the real profile.
+    TestEnvironment::redirectHome();
+    TestEnvironment::clearProductFolder();
+    createWindowManagerAtoms();
+    const int openings = BenchFigures::intArgument (argc, argv, "--openings", 8);
+    const int cpuSeconds = BenchFigures::intArgument (argc, argv, "--cpu-seconds", 4);
+    int exitCode = 1;
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10"));
+        unit.setStatusInterval (statusIntervalMs);
+        if (unit.start())
+            exitCode = measureAll (unit, openings, cpuSeconds);
+        else
+            std::printf ("the simulated unit did not start: %s\n", unit.lastError().c_str());
+    }
+
+    TestEnvironment::home().deleteRecursively();
+    return exitCode;
+}
