@@ -17,6 +17,8 @@
 #include "link/TCPIP.h"
 #include "link/UnitQueries.h"
 
+#include <limits>
+
 namespace
 {
 constexpr int mainTimerPeriodMs = 40;
@@ -113,8 +115,15 @@ void VellmorinProcessor::WaitForWorkers()
     waitWhile ([this] { return globalData->GetDeviceSearchActive() != 0; }, 1, deadline);
     waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 1, deadline);
 
-    if (! workers.waitForAll (deadline))
-        log (0, "Worker threads still running at close: " + juce::String (workers.getLiveCount()));
+    if (workers.waitForAll (deadline))
+        return;
+
+    // Every worker ends by itself now (the quit flag ends the requests; a picture being
+    // decoded is finished): the host may unload the plug-in's code as soon as this returns,
+    // so a worker still running it would crash the host. Waiting longer is the lesser harm.
+    log (0, "Worker threads still running at close: " + juce::String (workers.getLiveCount()));
+    constexpr auto noDeadline = std::numeric_limits<juce::uint32>::max();
+    workers.waitForAll (noDeadline);
 }
 
 void VellmorinProcessor::log (int code, const juce::String& message) const

@@ -277,27 +277,29 @@ void VellmorinEditor::StartImageLoader()
     }
 }
 
+// Looks at the cancel mark before every picture: a window closed at once (a host may create
+// an editor only to ask its size) stops after the picture it is decoding.
 void VellmorinEditor::LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled)
 {
     using Id = Artwork::Id;
-    pictures.spinner = Artwork::loadShared (Id::loadSpinner);
-    pictures.frontPlate = Artwork::loadShared (Id::frontPlate);
-    pictures.frame = Artwork::loadShared (Id::frameOverlay);
-    if (cancelled)
-        return;
-
-    for (int k = 1; k <= faceCount && ! cancelled; ++k)
+    const auto load = [&cancelled] (juce::Image& into, Id id)
     {
-        pictures.facesTop[(size_t) k] = Artwork::loadShared (*Artwork::meterFace (k));
+        if (! cancelled)
+            into = Artwork::loadShared (id);
+    };
+
+    load (pictures.spinner, Id::loadSpinner);
+    load (pictures.frontPlate, Id::frontPlate);
+    load (pictures.frame, Id::frameOverlay);
+    for (int k = 1; k <= faceCount; ++k)
+    {
+        load (pictures.facesTop[(size_t) k], *Artwork::meterFace (k));
         pictures.facesBottom[(size_t) k] = pictures.facesTop[(size_t) k];
     }
-    for (int k = 1; k <= stripCount && ! cancelled; ++k)
-        pictures.strips[(size_t) k] = Artwork::loadShared (*Artwork::programStrip (k));
-    if (cancelled)
-        return;
-
-    pictures.modeKnob = Artwork::loadShared (Id::modeKnobStrip);
-    pictures.knob = Artwork::loadShared (Id::knobStrip);
+    for (int k = 1; k <= stripCount; ++k)
+        load (pictures.strips[(size_t) k], *Artwork::programStrip (k));
+    load (pictures.modeKnob, Id::modeKnobStrip);
+    load (pictures.knob, Id::knobStrip);
 }
 
 // One hand-over: the pictures, the filmstrips, the meter knob's settings, and the end of the
