@@ -36,6 +36,9 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorTimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPaint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorDialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/DeviceDialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/MyAlertWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp

@@ -9,6 +9,7 @@
 #include "SafeAndLoad.h"
 #include "StringConversion.h"
 
+#include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
 #include "link/Broadcast.h"
 #include "link/DeviceFinder.h"
@@ -78,6 +79,7 @@ VellmorinProcessor::~VellmorinProcessor()
     log (0, "Delete the broadcaster is done");
 
     const juce::MessageManagerLock messageLock;   // components die where they live
+    DeviceDialogs::CloseAllOf (globalData.get());   // a question of a closed track means nothing
     editor = nullptr;
     knobs.clear();
 
@@ -140,10 +142,13 @@ void VellmorinProcessor::timerCallback()
 
     // A running status fetch owns the synchronisation record, and a restore in progress
     // owns the knobs: what needs them waits a tick.
-    const bool fetchRunning = sync->statusFetchBusy;
+    bool fetchRunning = sync->statusFetchBusy;
 
     if (! fetchRunning && globalData->CheckDeviceSelected())
+    {
         ConnectToSelectedDevice();
+        fetchRunning = sync->statusFetchBusy;
+    }
 
     if (! fetchRunning && ! stateRestoring && globalData->GetDeviceFound())
         RunDeviceSynchronisation();

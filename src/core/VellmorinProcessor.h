@@ -82,6 +82,17 @@ public:
     GlobalData* GetGlobalData() const noexcept { return globalData.get(); }
     const ProductConstants* GetGlobalSettings() const noexcept { return globalSettings.get(); }
     Knob* GetKnob (int index) const noexcept;
+
+    // The instance's shared objects. A worker or a dialog holds what it uses, so nothing is
+    // freed under it when the instance closes.
+    struct LinkObjects
+    {
+        std::shared_ptr<const ProductConstants> constants;
+        std::shared_ptr<TCPIP> tcpip;
+        std::shared_ptr<Broadcast> broadcaster;
+        std::shared_ptr<GlobalData> globalData;
+    };
+    LinkObjects SharedLinkObjects() const;
     MyImageButton* GetBypassButton (int row) const noexcept;
 
     // Called by the editor's destructor (message thread).
@@ -137,18 +148,9 @@ private:
     void SafeCustomPreset();
     void WritePreset (const juce::File& file) const;
 
-    // Work that talks to the unit, always on a worker (VellmorinProcessorLink.cpp). A worker
-    // holds what it uses, so nothing is freed under it.
-    struct LinkObjects
-    {
-        std::shared_ptr<const ProductConstants> constants;
-        std::shared_ptr<TCPIP> tcpip;
-        std::shared_ptr<Broadcast> broadcaster;
-        std::shared_ptr<GlobalData> globalData;
-    };
+    // Work that talks to the unit, always on a worker (VellmorinProcessorLink.cpp).
     using RecordWork = std::function<void (SyncRecord&, const LinkObjects&)>;
 
-    LinkObjects SharedLinkObjects() const;
     // The worker owns the synchronisation record until it returns (statusFetchBusy).
     bool StartRecordWork (RecordWork work);
     void StartUnitRequest (const std::string& path, std::function<void (const std::string&)> onReply = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CLookAndFeel.h"
+#include "DeviceDialogs.h"
 #include "ImageClippingLed.h"
 #include "ManuelOverWriteBtn.h"
 #include "MeterImages.h"
@@ -14,6 +15,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 class GlobalData;
 class Knob;
@@ -86,6 +89,7 @@ public:
     juce::TextButton& GetOkButton (int i) noexcept { return *okButtons[(size_t) i]; }
     juce::TextEditor& GetIpEditor (int i) noexcept { return *ipEditors[(size_t) i]; }
     juce::Label& GetIpDigitLabel (int i) noexcept { return *ipDigitLabels[(size_t) i]; }
+    juce::Label& GetMacDigitLabel (int i) noexcept { return *macDigitLabels[(size_t) i]; }
     Knob& GetLoadingSpinner() noexcept { return *loadingSpinner; }
     MeterImages& GetMeterFace (bool top, int k) noexcept { return *(top ? meterFacesTop : meterFacesBottom)[(size_t) k]; }
     Modi& GetProgramStrip (bool top, int k) noexcept { return *(top ? programDisplayTop : programDisplayBottom)[(size_t) k]; }
@@ -158,6 +162,22 @@ private:
     void ShowDeviceMac();
     void SendDBackId();
     void ShowMacText (const std::string& reply);
+
+    // The device dialogs the unit search asks for (VellmorinEditorDialogs.cpp). Each opens and
+    // returns; the answer goes to the instance, whether or not this window still exists.
+    using AlertMoreThenOneDevice_Callback = DeviceDialogs::ChooserAnswer;
+    using AlertWrongSerialMoreDevices_Callback = DeviceDialogs::ChooserAnswer;
+    void OpenRequestedDialogs();
+    void AlertMoreThenOneDevice();
+    void AlertWrongSerialMoreDevices();
+    void AlertWrongSerialOneDevice();
+    void AlertAllDevicesOccupied();
+    void OpenChooser (DeviceDialogs::Holder holder, const juce::String& title, const juce::String& message,
+                      const juce::StringArray& items, bool withCancel, juce::LookAndFeel* look);
+    DeviceDialogs::Instance DialogInstance() const;
+    std::vector<std::string> OfferedAddresses() const;
+    juce::StringArray AddressItems() const;
+    void StepNoDeviceView();
 
     Knob* KnobAt (int index) const;
 

@@ -36,6 +36,8 @@ void VellmorinEditor::timerCallback()
     if (globalData->CheckResizeRequest())
         resized();
 
+    OpenRequestedDialogs();
+
     // The device link lost the unit while this window showed the panel.
     if (globalData->CheckShowNoDeviceView())
         SetViewMode (ViewNoDevice);
@@ -46,6 +48,7 @@ void VellmorinEditor::timerCallback()
     switch (viewMode)
     {
         case ViewLoading:  StepLoadingView(); break;
+        case ViewNoDevice: StepNoDeviceView(); break;
         case ViewStereo:   StepStereoView(); break;
         case ViewDualMono: StepDualMonoView(); break;
         default: break;
@@ -91,6 +94,18 @@ void VellmorinEditor::StepLoadingView()
 
     globalData->SetRepaintRequest (true);
     SetViewMode (globalData->GetDeviceFound() ? ViewStereo : ViewNoDevice);
+    refreshVisibility = true;
+}
+
+// A unit linked by a dialog's answer, or a lost unit that answers again, takes the window
+// back to the panel.
+void VellmorinEditor::StepNoDeviceView()
+{
+    if (globalData->GetDeviceFinderRunning() || ! globalData->GetDeviceFound())
+        return;
+
+    globalData->SetRepaintRequest (true);
+    SetViewMode (ViewStereo);
     refreshVisibility = true;
 }
 

@@ -448,12 +448,15 @@ struct PluginCommunication::SlaveChoice
         data.SetBroadcastCount ((int) units.size());
 
         data.CheckDeviceChosen();
+        data.SetChoiceAwaited (true);
         data.SetWaitingForDeviceChoice (true);
         if (allOccupied)
             data.SetShowDevicesOccupiedAlert (true);
         else
             data.SetShowChooseDeviceAlert (true);
-        if (! context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, 5))
+        const bool answered = context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, 5);
+        data.SetChoiceAwaited (false);
+        if (! answered)
             return {};
 
         tables().ClearOfferedIps (context.instanceNumber);

@@ -273,6 +273,18 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     }
     saveSnapshot (*editor, "status-face");
 
+    // The hardware address from the unit's "/dinfo" page, two digits to a window of the face.
+    const char* macGroups[] = { "0 2", "0 0", "5 E", "0 0", "0 2", "0 A" };
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ (editor->GetMacDigitLabel (k).getText(), macGroups[k]) << "group " << k;
+    // The face the unit reported goes back to it once the window has it.
+    ASSERT_TRUE (paintUntil ([&] {
+        for (const auto& request : unit.receivedRequests())
+            if (request.path == "/knob?6/3")
+                return true;
+        return false;
+    }, 5000));
+
     knob (KnobMode).setValue (4.0, juce::sendNotificationSync);
     settle (200);
     EXPECT_EQ (data().GetDBackId(), 3) << "the meter face comes back";
@@ -319,4 +331,58 @@ TEST_F (EditorViewTest, DualMonoOnTheUnitSwitchesTheLayout)
     ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewStereo; }, 10000));
     settle (100);
     EXPECT_EQ (editor->getHeight(), 240);
+}
+
+// The address entry: a complete address is stored as it was typed and that unit is linked,
+// one that answers no discovery included; three filled fields store nothing and search anew.
+TEST_F (EditorViewTest, TheAddressEntryLinksTheUnitItNames)
+{
+    unit.setAnswersDiscovery (false);
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    const auto ipFile = TestEnvironment::productFolder().getChildFile ("1").getChildFile ("IP.txt");
+    const auto storedBefore = ipFile.loadFileAsString();
+
+    const char* octets[] = { "192", "0", "2", "10" };
+    for (int i = 0; i < 3; ++i)
+        editor->GetIpEditor (i).setText (octets[i]);
+    editor->GetOkButton (0).triggerClick();
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewLoading; }, 2000));
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    EXPECT_EQ (ipFile.loadFileAsString(), storedBefore);
+    EXPECT_FALSE (data().GetDeviceFound());
+
+    editor->GetIpEditor (3).setText (octets[3]);
+    editor->GetOkButton (0).triggerClick();
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() != VellmorinEditor::ViewNoDevice; }, 2000));
+    EXPECT_EQ (ipFile.loadFileAsString(), "192.0.2.10");
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    EXPECT_EQ (data().GetDeviceIp(), unitAddress);
+}
+
+// The layout buttons switch the unit too: dual mono sends the Mode with 12 added, stereo
+// without.
+TEST_F (EditorViewTest, TheLayoutButtonsSwitchTheUnitsMode)
+{
+    unit.setControl (10, { 3, 23, 0, 0, 0 });
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    settle (300);
+
+    const auto modeSent = [&] (const std::string& pair) {
+        return paintUntil ([&] {
+            for (const auto& request : unit.receivedRequests())
+                if (request.path.rfind ("/knob?", 0) == 0 && ("/" + request.path.substr (6) + "/").find ("/" + pair + "/") != std::string::npos)
+                    return true;
+            return false;
+        }, 5000);
+    };
+
+    editor->GetDualMonoButton().triggerClick();
+    EXPECT_TRUE (modeSent ("10/15"));
+    unit.clearReceived();
+    editor->GetStereoButton().triggerClick();
+    EXPECT_TRUE (modeSent ("10/3"));
 }

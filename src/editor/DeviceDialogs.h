@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class GlobalData;
+class MyAlertWindow;
+class ProductConstants;
+class TCPIP;
+
+// The dialogs that ask the engineer which unit to link, shared by every instance of the
+// process: a chooser opened by one instance replaces the chooser of the same kind that another
+// one still shows. Message thread only.
+//
+// A dialog belongs to the instance that raised it, not to the window that opened it: it keeps
+// that instance's objects alive itself, answers nothing once the instance has closed, and is
+// closed with the instance. Whatever way a chooser ends (OK, Cancel, Escape, replaced by a
+// newer one, closed with its instance), the instance's registration thread stops waiting.
+// What is still open when JUCE shuts down is deleted then, while the code is still loaded.
+class DeviceDialogs : private juce::DeletedAtShutdown
+{
+public:
+    // What an answer needs of the instance that asked, captured when the dialog opens.
+    struct Instance
+    {
+        std::shared_ptr<GlobalData> data;
+        std::shared_ptr<TCPIP> tcpip;
+        std::shared_ptr<const ProductConstants> constants;
+    };
+
+    enum class Holder
+    {
+        deviceChoice,   // the unit choice and the occupied units
+        otherDevices    // the units with another serial number
+    };
+
+    // The answer of a chooser, given to the framework as its modal callback: the unit at the
+    // chosen entry of the combo box "device", or none.
+    struct ChooserAnswer
+    {
+        Instance instance;
+        std::vector<std::string> addresses;   // entry n of the combo box is addresses[n]
+        juce::Component::SafePointer<juce::AlertWindow> window;
+
+        void operator() (int result) const;
+    };
+
+    // Puts the window into its holder (deleting the one held before, answered or not) and
+    // shows it modally without waiting; the answer goes to the instance.
+    static void OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindow> window, Instance instance,
+                             std::vector<std::string> addresses);
+
+    // Keeps the one-unit question until it deletes itself, or until its instance or JUCE
+    // closes.
+    static void Keep (MyAlertWindow* window, const GlobalData* owner);
+
+    // Closes every dialog that belongs to this instance: called as the instance closes.
+    static void CloseAllOf (const GlobalData* owner);
+
+    // The look of the unit choice: shared, so that no window's look outlives its owner.
+    static juce::LookAndFeel& ChooserLookAndFeel();
+
+    // The chooser a holder shows now, or null.
+    static juce::AlertWindow* GetHeld (Holder holder);
+
+    // An answer that picked a unit. A registration thread that waits for the answer links it
+    // itself; otherwise the unit is linked here, as the one-unit question's "Ok" links it.
+    // The address is stored for the next session. Nothing is written once the instance closed.
+    static void UnitChosen (const Instance& instance, const std::string& address);
+    // Links the unit at the address to the instance.
+    static void LinkUnit (const Instance& instance, const std::string& address);
+    // Any answer, last: a registration thread that waits for it goes on.
+    static void StopWaiting (const Instance& instance);
+
+    ~DeviceDialogs() override;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DeviceDialogs)
+
+private:
+    DeviceDialogs() = default;
+
+    struct Held
+    {
+        std::unique_ptr<juce::AlertWindow> window;
+        const GlobalData* owner = nullptr;
+    };
+
+    struct Question
+    {
+        juce::Component::SafePointer<MyAlertWindow> window;
+        const GlobalData* owner = nullptr;
+    };
+
+    Held& HeldBy (Holder holder) { return holder == Holder::deviceChoice ? deviceChoiceAlert : otherDevicesAlert; }
+
+    juce::LookAndFeel_V3 chooserLookAndFeel;
+    Held deviceChoiceAlert, otherDevicesAlert;
+    std::vector<Question> questions;
+};

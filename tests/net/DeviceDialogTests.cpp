@@ -1,0 +1,387 @@
+// The questions the unit search asks through the window, on the virtual display with real
+// processors, windows and simulated units: the chooser of several units with another serial
+// number, the one-unit question, the occupied units of a second instance, several requests
+// in one tick, a newer chooser replacing an older one, and dialogs that outlive their window
+// or their instance. Every way out of a chooser lets the waiting instance go on.
+#include "NetTestSupport.h"
+#include "host/PluginHost.h"
+#include "sim/SimulatedUnit.h"
+
+#include "core/GlobalData.h"
+#include "core/VellmorinProcessor.h"
+#include "editor/DeviceDialogs.h"
+#include "editor/MyAlertWindow.h"
+#include "editor/VellmorinEditor.h"
+#include "link/TCPIP.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
+constexpr int answerTimeoutMs = 10000;
+const std::string addressA = "192.0.2.10", addressB = "192.0.2.11";
+const std::string storedSerial = "VM99999999";   // no unit on the network has it
+
+SimulatedUnit::Identity identity (const std::string& address, const std::string& serial)
+{
+    auto unit = SimulatedUnit::Identity::at (address);
+    unit.serial = serial;
+    return unit;
+}
+
+juce::File settingsFile (int instance, const char* name)
+{
+    return TestEnvironment::productFolder().getChildFile (juce::String (instance)).getChildFile (name);
+}
+
+void storeSerial (int instance, const std::string& serial)
+{
+    const auto file = settingsFile (instance, "GuiSettings.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + juce::String (serial)
+                          + ";\r\nFPS = 30;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
+}
+
+void storeAddress (int instance, const std::string& address)
+{
+    const auto file = settingsFile (instance, "IP.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (address);
+}
+
+std::string storedAddress (int instance)
+{
+    return settingsFile (instance, "IP.txt").loadFileAsString().toStdString();
+}
+
+MyAlertWindow* openQuestion()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* question = dynamic_cast<MyAlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            return question;
+    return nullptr;
+}
+
+bool waitFor (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        PluginHost::pumpMessages (20);
+    }
+    return true;
+}
+
+// One plug-in instance with its window open.
+struct Instance
+{
+    std::unique_ptr<VellmorinProcessor> processor;
+    std::unique_ptr<VellmorinEditor> editor;
+
+    void open()
+    {
+        processor = std::make_unique<VellmorinProcessor>();
+        editor.reset (dynamic_cast<VellmorinEditor*> (processor->createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+    }
+
+    void close()
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    GlobalData& data() const { return *processor->GetGlobalData(); }
+
+    // Off the desktop nothing paints by itself, and painting applies what a view shows.
+    bool paintUntil (const std::function<bool()>& condition, int milliseconds)
+    {
+        return waitFor ([&]
+                        {
+                            if (editor != nullptr)
+                                editor->createComponentSnapshot (editor->getLocalBounds());
+                            return condition();
+                        },
+                        milliseconds);
+    }
+
+    bool reachesView (int view, int milliseconds = linkTimeoutMs)
+    {
+        return paintUntil ([&] { return editor->GetViewMode() == view && ! editor->ImagesLoading(); }, milliseconds);
+    }
+};
+
+class DeviceDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestEnvironment::clearProductFolder(); }
+
+    void TearDown() override
+    {
+        second.close();
+        first.close();
+        PluginHost::pumpMessages (20);
+    }
+
+    void start (SimulatedUnit& unit)
+    {
+        unit.setStatusInterval (30);
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+    }
+
+    static juce::AlertWindow* held (DeviceDialogs::Holder holder) { return DeviceDialogs::GetHeld (holder); }
+
+    static juce::ComboBox& devices (juce::AlertWindow& window)
+    {
+        auto* combo = window.getComboBoxComponent ("device");
+        EXPECT_NE (combo, nullptr);
+        return *combo;
+    }
+
+    // The chooser that a holder shows, once the timer has opened it.
+    juce::AlertWindow* waitForChooser (DeviceDialogs::Holder holder, int milliseconds = linkTimeoutMs)
+    {
+        waitFor ([&] { return held (holder) != nullptr && held (holder)->isCurrentlyModal (false); }, milliseconds);
+        return held (holder);
+    }
+
+    Instance first, second;
+};
+
+int entryHolding (juce::ComboBox& combo, const std::string& text)
+{
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        if (combo.getItemText (i).contains (juce::String (text)))
+            return i;
+    return -1;
+}
+} // namespace
+
+// Two units, neither with the serial number the instance expects: the chooser names both by
+// name, serial and address. Choosing the second links it and stores it; Cancel and Escape
+// link nothing and store nothing; every answer ends the wait.
+TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
+{
+    SimulatedUnit unitA (identity (addressA, "VM00000001")), unitB (identity (addressB, "VM00000002"));
+    start (unitA);
+    start (unitB);
+
+    for (const juce::String answer : { "OK", "Cancel", "Escape" })
+    {
+        SCOPED_TRACE (answer);
+        TestEnvironment::clearProductFolder();
+        storeSerial (1, storedSerial);
+        first.open();
+
+        auto* chooser = waitForChooser (DeviceDialogs::Holder::otherDevices);
+        ASSERT_NE (chooser, nullptr);
+        EXPECT_EQ (chooser->getName(), "Where is my Vellmorin");
+        EXPECT_TRUE (first.data().GetWaitingForDeviceChoice());
+        auto& combo = devices (*chooser);
+        ASSERT_EQ (combo.getNumItems(), 2);
+        const int entryB = entryHolding (combo, " Ip : " + addressB);
+        ASSERT_GE (entryB, 0);
+        EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + addressB));
+        ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+
+        const auto addressBefore = storedAddress (1);
+        combo.setSelectedItemIndex (entryB);
+        if (answer == "Escape")
+            static_cast<juce::Component*> (chooser)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            chooser->triggerButtonClick (answer);
+        ASSERT_TRUE (waitFor ([&] { return ! first.data().GetWaitingForDeviceChoice(); }, answerTimeoutMs));
+
+        if (answer == "OK")
+        {
+            EXPECT_EQ (first.data().GetDeviceIp(), addressB);
+            EXPECT_EQ (storedAddress (1), addressB);
+            EXPECT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs)) << "the window shows the linked unit";
+            EXPECT_TRUE (waitFor ([&] { return first.data().GetSerial() == "VM00000002"; }, answerTimeoutMs));
+            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), addressB);
+        }
+        else
+        {
+            EXPECT_FALSE (first.data().GetDeviceFound());
+            EXPECT_EQ (storedAddress (1), addressBefore);
+            EXPECT_EQ (first.data().GetSerial(), storedSerial);
+            PluginHost::pumpMessages (300);
+            EXPECT_EQ (first.editor->GetViewMode(), VellmorinEditor::ViewNoDevice);
+        }
+        first.close();
+    }
+}
+
+// One unit with another serial number: the one-unit question at the mouse, its own size and
+// texts. "Ok" links the unit and takes its answer text as the serial number, "Cancel" gives
+// up, the title bar's close button answers nothing; each deletes the window and logs it.
+TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
+{
+    SimulatedUnit unitA (identity (addressA, "VM00000001"));
+    start (unitA);
+
+    struct Case
+    {
+        const char* answer;
+        int lineBefore, lineAfter;
+    };
+    for (const auto& c : { Case { "Ok", 60, 62 }, Case { "Cancel", 71, 73 }, Case { "close", 83, 85 } })
+    {
+        SCOPED_TRACE (c.answer);
+        TestEnvironment::clearProductFolder();
+        storeSerial (1, storedSerial);
+        first.open();
+
+        ASSERT_TRUE (waitFor ([] { return openQuestion() != nullptr; }, linkTimeoutMs));
+        auto* question = openQuestion();
+        EXPECT_EQ (question->getName(), "Where is my Friend?");
+        EXPECT_EQ (question->getWidth(), MyAlertWindow::width);
+        EXPECT_EQ (question->getHeight(), MyAlertWindow::height);
+        EXPECT_EQ (question->GetMessageLabel().getText(),
+                   "The Vellmorin which you normally use couldn't be found, but another Vellmorin was found. "
+                   "Do you want to connect to this one?");
+        EXPECT_TRUE (question->isAlwaysOnTop());
+        question->setSize (500, 400);
+        EXPECT_EQ (question->getWidth(), MyAlertWindow::width) << "its size never changes";
+        EXPECT_TRUE (first.data().GetWaitingForDeviceChoice());
+        ASSERT_TRUE (waitFor ([&] { return ! first.data().GetDeviceFinderRunning(); }, answerTimeoutMs));
+
+        const juce::String answer (c.answer);
+        if (answer == "close")
+            question->closeButtonPressed();
+        else
+            (answer == "Ok" ? question->GetOkButton() : question->GetCancelButton()).triggerClick();
+        ASSERT_TRUE (waitFor ([] { return openQuestion() == nullptr; }, answerTimeoutMs));
+
+        const auto logged = [] (const char* message, int line)
+        { return NetTestSupport::logHas ("0:::" + std::string (message) + ":::MyAlertWindow:::" + std::to_string (line) + ":::"); };
+        EXPECT_TRUE (logged ("Delete my altert window", c.lineBefore));
+        EXPECT_TRUE (logged ("Delte my alert window done", c.lineAfter));
+
+        if (answer == "Ok")
+        {
+            EXPECT_EQ (first.data().GetDeviceIp(), addressA);
+            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), addressA);
+            EXPECT_EQ (first.data().GetSerial(), "VELMOR 01");
+            EXPECT_FALSE (first.data().GetWaitingForDeviceChoice());
+            EXPECT_EQ (first.data().GetDeviceSearchActive(), 0);
+            EXPECT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
+        }
+        else if (answer == "Cancel")
+        {
+            EXPECT_FALSE (first.data().GetDeviceFound());
+            EXPECT_FALSE (first.data().GetWaitingForDeviceChoice());
+            EXPECT_EQ (first.data().GetDeviceSearchActive(), 0);
+            EXPECT_EQ (first.data().GetSerial(), storedSerial);
+        }
+        else
+        {
+            EXPECT_TRUE (first.data().GetWaitingForDeviceChoice()) << "the close button answers nothing";
+            EXPECT_FALSE (first.data().GetDeviceFound());
+        }
+        first.close();
+    }
+}
+
+// Requests raised together open their dialogs in one tick. A newer chooser of the same holder
+// replaces the older one, also another instance's, and the older one's instance stops
+// waiting. Closing the window leaves the dialogs; closing the instance closes them and
+// writes nothing.
+TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
+{
+    first.open();
+    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+
+    auto& data = first.data();
+    data.SetBroadcastIp (1, addressA);
+    data.SetBroadcastIp (2, addressB);
+    data.SetBroadcastCount (2);
+    data.SetShowChooseDeviceAlert (true);
+    data.SetShowOtherDeviceAlert (true);
+    PluginHost::pumpMessages (60);
+
+    auto* choice = held (DeviceDialogs::Holder::deviceChoice);
+    ASSERT_NE (choice, nullptr);
+    EXPECT_EQ (choice->getName(), "More then one device found");
+    EXPECT_EQ (devices (*choice).getItemText (0), juce::String (addressA));
+    EXPECT_EQ (devices (*choice).getItemText (1), juce::String (addressB));
+    EXPECT_NE (openQuestion(), nullptr);
+
+    // The occupied units of another instance take the same holder.
+    second.open();
+    ASSERT_TRUE (second.reachesView (VellmorinEditor::ViewNoDevice));
+    second.data().SetBroadcastIp (1, addressB);
+    second.data().SetBroadcastCount (1);
+    second.data().SetShowDevicesOccupiedAlert (true);
+    ASSERT_TRUE (waitFor ([&] { return held (DeviceDialogs::Holder::deviceChoice) != choice; }, answerTimeoutMs));
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice)->getComboBoxComponent ("device")->getItemText (0), juce::String (addressB));
+    EXPECT_TRUE (second.data().GetWaitingForDeviceChoice());
+    EXPECT_TRUE (waitFor ([&] { return ! data.GetWaitingForDeviceChoice(); }, answerTimeoutMs))
+        << "the replaced chooser's instance waits no more";
+
+    // The window closes; its instance's question stays and still belongs to the instance.
+    first.editor.reset();
+    PluginHost::pumpMessages (100);
+    EXPECT_NE (openQuestion(), nullptr);
+
+    second.close();
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice), nullptr) << "closed with its instance";
+    first.close();
+    PluginHost::pumpMessages (100);
+    EXPECT_EQ (openQuestion(), nullptr);
+    EXPECT_FALSE (settingsFile (1, "IP.txt").exists());
+    EXPECT_FALSE (settingsFile (2, "IP.txt").exists());
+}
+
+// Two instances and one unit: the second instance is offered the unit the first drives and
+// asks; OK links it knowingly, Escape leaves it unlinked with its own address kept.
+TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
+{
+    SimulatedUnit unitA (identity (addressA, "VM00000001"));
+    start (unitA);
+
+    for (const juce::String answer : { "OK", "Escape" })
+    {
+        SCOPED_TRACE (answer);
+        TestEnvironment::clearProductFolder();
+        storeAddress (1, addressA);
+        storeAddress (2, addressB);   // switched off
+        first.open();
+        ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+
+        second.open();
+        auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
+        ASSERT_NE (chooser, nullptr);
+        EXPECT_EQ (chooser->getName(), "More then one device found");
+        ASSERT_EQ (devices (*chooser).getNumItems(), 1);
+        EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (addressA));
+
+        if (answer == "OK")
+            chooser->triggerButtonClick ("OK");
+        else
+            static_cast<juce::Component*> (chooser)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (waitFor ([&] { return ! second.data().GetWaitingForDeviceChoice(); }, answerTimeoutMs));
+
+        if (answer == "OK")
+        {
+            EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
+            EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), addressA);
+            EXPECT_EQ (storedAddress (2), addressA);
+        }
+        else
+        {
+            PluginHost::pumpMessages (500);
+            EXPECT_FALSE (second.data().GetDeviceFound());
+            EXPECT_EQ (storedAddress (2), addressB);
+        }
+        second.close();
+        first.close();
+    }
+}
