@@ -386,3 +386,26 @@ TEST_F (EditorViewTest, TheLayoutButtonsSwitchTheUnitsMode)
     editor->GetStereoButton().triggerClick();
     EXPECT_TRUE (modeSent ("10/3"));
 }
+
+// A search started from the address entry belongs to the instance: the window closes at once
+// while it runs, and the instance still closes within its bound.
+TEST_F (EditorViewTest, ClosingDuringASearchFromTheEntryReturnsAtOnce)
+{
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+
+    const char* octets[] = { "192", "0", "2", "99" };   // on the network, never answering
+    for (int i = 0; i < 4; ++i)
+        editor->GetIpEditor (i).setText (octets[i]);
+    editor->GetOkButton (0).triggerClick();
+    ASSERT_TRUE (paintUntil ([&] { return data().GetDeviceFinderRunning(); }, 2000));
+    PluginHost::pumpMessages (50);
+
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+
+    start = juce::Time::getMillisecondCounterHiRes();
+    processor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+}
