@@ -33,6 +33,22 @@ SimulatedUnit::Identity identity (const std::string& address, const std::string&
     return unit;
 }
 
+// Snapshots go next to the test log (VELLMORIN_SNAPSHOTS names another folder).
+void saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
+    const auto folder = named.isNotEmpty() ? juce::File (named)
+                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
+    if (out.openedOk())
+    {
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), out);
+    }
+}
+
 juce::File settingsFile (int instance, const char* name)
 {
     return TestEnvironment::productFolder().getChildFile (juce::String (instance)).getChildFile (name);
@@ -190,6 +206,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         ASSERT_GE (entryB, 0);
         EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + addressB));
         ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+        saveSnapshot (*chooser, "chooser-other-serial");
 
         const auto addressBefore = storedAddress (1);
         combo.setSelectedItemIndex (entryB);
@@ -248,6 +265,7 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
                    "The Vellmorin which you normally use couldn't be found, but another Vellmorin was found. "
                    "Do you want to connect to this one?");
         EXPECT_TRUE (question->isAlwaysOnTop());
+        saveSnapshot (*question, "one-unit-question");
         question->setSize (500, 400);
         EXPECT_EQ (question->getWidth(), MyAlertWindow::width) << "its size never changes";
         EXPECT_TRUE (first.data().GetWaitingForDeviceChoice());
@@ -362,6 +380,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         EXPECT_EQ (chooser->getName(), "More then one device found");
         ASSERT_EQ (devices (*chooser).getNumItems(), 1);
         EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (addressA));
+        saveSnapshot (*chooser, "chooser-occupied");
 
         if (answer == "OK")
             chooser->triggerButtonClick ("OK");
