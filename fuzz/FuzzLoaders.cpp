@@ -3,7 +3,9 @@
 #include "core/SafeAndLoad.h"
 #include "core/SettingsDocument.h"
 #include "link/UnitProtocol.h"
+#include "link/UpdateReply.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -60,6 +62,20 @@ void readBalance (const std::string& text)
     UnitProtocol::ReadBalance (text);
 }
 
+// An update link is only ever a path on the server's own host, and a serial only ever one
+// path segment.
+void readUpdateReply (const std::string& text)
+{
+    const auto reading = UpdateReply::Read (text);
+    require (reading.link.empty() || UpdateReply::IsAcceptableLink (reading.link));
+    require (reading.kind != UpdateReply::Kind::updateAvailable || ! reading.link.empty());
+    require (reading.link.size() < text.size() || reading.link.empty());
+
+    if (const auto path = UpdateReply::RequestPath (text, "2_2_16"))
+        require (path->rfind ("/Plugin/Windows/", 0) == 0 && path->find_first_of ("?#.") == std::string::npos
+                 && std::count (path->begin(), path->end(), '/') == 4);
+}
+
 void readDiscoveryAnswer (const std::string& text)
 {
     if (const auto name = UnitProtocol::ReadDiscoveryAnswer (text, "VELMOR"))
@@ -72,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    const auto loader = data[0] % 7;
+    const auto loader = data[0] % 8;
     ++data;
     --size;
     const std::string text (reinterpret_cast<const char*> (data), size);
@@ -85,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         case 3:  readStatus (text); break;
         case 4:  readDeviceInfo (text); break;
         case 5:  readBalance (text); break;
-        default: readDiscoveryAnswer (text); break;
+        case 6:  readDiscoveryAnswer (text); break;
+        default: readUpdateReply (text); break;
     }
     return 0;
 }

@@ -11,6 +11,7 @@ set(VELLMORIN_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/GlobalData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/SafeAndLoad.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/UnitProtocol.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/UpdateReply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/SettingsDocument.cpp
    )
 
@@ -49,6 +50,10 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/Rahmen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/CLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/ScaledPictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/ProgramLauncher.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/UpdateRequest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/CallHome.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/UpdateDevice.cpp
    )
 
 # Compile definitions every target that compiles our sources shares.

@@ -70,6 +70,9 @@ ProductConstants::ProductConstants()
     shortName = "VELMOR";
     makerName = "Kandrossa";
     version = "2_2_16";
+    // A reserved name that resolves nowhere until the maker's real server is settled.
+    updateServerHost = "update.kandrossa.example";
+    updateFolderName = "Fernwalde";
 
     setControlNames (controlName);
     setControlRects (controlRect);

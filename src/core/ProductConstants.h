@@ -18,6 +18,10 @@ public:
     std::string GetShortName() const { return shortName; }
     std::string GetMakerName() const { return makerName; }
     std::string GetVersion() const { return version; }
+    // The maker's web server (update check and download pages); no other code names it.
+    std::string GetUpdateServerHost() const { return updateServerHost; }
+    // The update check's own folder under the maker's folder, beside the products' folders.
+    std::string GetUpdateFolderName() const { return updateFolderName; }
 
     std::string GetControlName (int i) const;
     std::string GetMessageText (int i) const;
@@ -73,4 +77,6 @@ public:
     std::string shortName;
     std::string makerName;
     std::string version;
+    std::string updateServerHost;
+    std::string updateFolderName;
 };

@@ -12,6 +12,7 @@
 #include "core/MyImageButton.h"
 #include "core/ProductConstants.h"
 #include "core/VellmorinProcessor.h"
+#include "link/CallHome.h"
 #include "presets/PresetMain.h"
 
 namespace
@@ -52,7 +53,8 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       globalSettings (processorToShow.GetGlobalSettings()),
       frameTop (globalData),
       frameBottom (globalData),
-      frontPlate (globalData)
+      frontPlate (globalData),
+      callHome (std::make_shared<CallHome> (globalData, globalSettings))
 {
     presetMain = std::make_unique<PresetMain> (globalSettings, globalData);
     addAndMakeVisible (*presetMain);
@@ -95,6 +97,7 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
     AddKnobsAndEntry();
 
     StartImageLoader();
+    StartUpdateCheck();
     setSize (baseWidth, baseHeight);
     startTimer (editorTimerMs);
 }
@@ -248,6 +251,20 @@ struct VellmorinEditor::Pictures
     std::array<juce::Image, faceCount + 1> facesTop, facesBottom;
     std::array<juce::Image, stripCount + 1> strips;
 };
+
+// The day's update check runs as the instance's work: closing the window neither waits for
+// it nor cuts it short (the day's stamp is already written when it asks), and the instance's
+// close ends it at once.
+void VellmorinEditor::StartUpdateCheck()
+{
+    const auto product = globalSettings->GetProductName();
+    owner.StartWorker ([check = callHome, product]
+    {
+        VELLMORIN_LOG (0, "Call Home Thread started", product);
+        check->calling();
+        VELLMORIN_LOG (0, "Call Home Thread ended", product);
+    });
+}
 
 void VellmorinEditor::StartImageLoader()
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CallHome;
 class GlobalData;
 class Knob;
 class MyImageButton;
@@ -106,6 +107,7 @@ private:
     void CreateDisplayWidgets();
     void AddKnobsAndEntry();
     void StartImageLoader();
+    void StartUpdateCheck();
     void TakePictures (const Pictures& pictures);
     static void LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled);
 
@@ -231,6 +233,7 @@ private:
     std::array<bool, 8> dualMonoLedsLit {};
 
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
+    const std::shared_ptr<CallHome> callHome;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinEditor)
 };

@@ -10,4 +10,5 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorViewTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceDialogTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CallHomeTests.cpp
 )

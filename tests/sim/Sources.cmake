@@ -1,11 +1,13 @@
-# The simulated unit the link tests and the benchmarks talk to.
+# The simulated unit the link tests and the benchmarks talk to, and the maker's web server's
+# stand-in for the update check.
 set(VELLMORIN_SIM_UNIT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SimSockets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitPages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitHttpServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitUdpResponder.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnit.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UpdateServer.cpp)
 
 # The unit with its own tests.
 set(VELLMORIN_SIM_SOURCES

@@ -1,0 +1,309 @@
+// The update check against a stand-in for the maker's web server in the private test network:
+// the automatic check on a worker thread with its question on the message thread, the manual
+// check's three outcomes, redirects, and a server that stalls while the instance closes.
+#include "NetTestSupport.h"
+#include "UpdateCheckSupport.h"
+
+#include "link/CallHome.h"
+#include "platform/UpdateRequest.h"
+#include "sim/UpdateServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace NetTestSupport;
+using namespace UpdateCheckSupport;
+
+namespace
+{
+const std::string updatePath = "/Plugin/Windows/1234567/2_2_16";
+const std::string question = "Do you want to download the latest version of the plug-in?";
+const std::string manualQuestion = "Do you want to download the latest version of the Plug-In?";
+
+juce::Time december (int day)
+{
+    return juce::Time (2026, 11, day, 12, 0);
+}
+
+bool descriptionHas (const juce::AlertWindow& window, const std::string& text)
+{
+    return window.getDescription().contains (juce::String::fromUTF8 (text.c_str()));
+}
+
+class CallHomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde").deleteRecursively();
+        std::string error;
+        ASSERT_TRUE (server.start (error)) << error;
+        server.setDefaultReply (UpdateServer::answering (200, UpdateServer::body (true, "/download/vellmorin")));
+        data->SetSerial ("VEL1234567");
+    }
+
+    void TearDown() override { closeAllBoxes(); }
+
+    std::shared_ptr<CallHome> check (juce::Time today = december (13))
+    {
+        return std::make_shared<CallHome> (data.get(), &constants, CallHome::Options { server.baseAddress(), [today] { return today; } });
+    }
+
+    // The automatic check as the editor runs it: on a worker that shares the object.
+    std::thread onWorker (std::shared_ptr<CallHome> home)
+    {
+        return std::thread ([home] { home->calling(); });
+    }
+
+    // Runs the automatic check to its end while the message thread goes on.
+    void runAutomatic (juce::Time today = december (13))
+    {
+        auto worker = onWorker (check (today));
+        std::atomic<bool> finished { false };
+        std::thread joiner ([&] { worker.join(); finished = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return finished.load(); }, 15000));
+        joiner.join();
+        pump (50);   // a question posted at the end is on screen now
+    }
+
+    const ScopedXErrorsIgnored xErrors;
+    const RecordingLauncher launcher;
+    ProductConstants constants;
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (&constants);
+    UpdateServer server;
+};
+} // namespace
+
+TEST_F (CallHomeTest, AutomaticCheckAsksOnceADayAndOpensThePageOnOk)
+{
+    runAutomatic();
+    EXPECT_FALSE (data->GetUpdateCheckRunning());   // the worker never waits for the answer
+
+    auto* box = findAlertWindow();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Plug-in update available");
+    EXPECT_EQ (box->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_TRUE (descriptionHas (*box, question)) << box->getDescription();
+    EXPECT_EQ (buttonTexts (*box), (std::vector<std::string> { "OK", "Cancel" }));
+    EXPECT_TRUE (launcher.targets().empty());
+
+    ASSERT_TRUE (answer (*box, "OK"));
+    EXPECT_EQ (launcher.targets(), std::vector<std::string> { server.baseAddress() + "/download/vellmorin" });
+    EXPECT_TRUE (logHas ("0:::Delete Choose Device and v3:::CallHome.cpp"));
+    EXPECT_TRUE (logHas ("0:::Delete Choose Device and v3 done:::CallHome.cpp"));
+
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.requests()[0].method, "GET");
+    EXPECT_EQ (server.requests()[0].path, updatePath);
+
+    // The same day: no request, no question.
+    runAutomatic();
+    EXPECT_EQ (findAlertWindow(), nullptr);
+    EXPECT_EQ (server.requests().size(), 1u);
+
+    // The next day asks again; "Cancel" opens nothing.
+    runAutomatic (december (14));
+    EXPECT_EQ (server.requests().size(), 2u);
+    box = findAlertWindow();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (answer (*box, "Cancel"));
+    EXPECT_EQ (launcher.targets().size(), 1u);
+    EXPECT_EQ (linesInLog ("Delete Choose Device and v3 done"), 2);
+}
+
+// The day counts as checked also without a serial: a serial learnt later that day waits.
+TEST_F (CallHomeTest, AutomaticCheckWithoutASerialSendsNothing)
+{
+    for (const auto* serial : { "", "VE", "VEL", "Error" })
+    {
+        SCOPED_TRACE (serial);
+        TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde").deleteRecursively();
+        data->SetSerial (serial);
+        runAutomatic();
+        EXPECT_EQ (CoreTestSupport::readBytes (TestEnvironment::productFolder().getParentDirectory()
+                                                   .getChildFile ("Fernwalde/UpdateSettings.ini")), "346:::126");
+    }
+
+    data->SetSerial ("VEL1234567");
+    runAutomatic();
+    EXPECT_TRUE (server.requests().empty());
+    EXPECT_EQ (findAlertWindow(), nullptr);
+}
+
+TEST_F (CallHomeTest, AutomaticCheckShowsNothingWithoutAUsableUpdate)
+{
+    struct Case
+    {
+        const char* name;
+        UpdateServer::Reply reply;
+    };
+    const Case cases[] = {
+        { "latest version", UpdateServer::answering (200, UpdateServer::body (false, "/download/vellmorin")) },
+        { "404 in the link", UpdateServer::answering (200, UpdateServer::body (true, "/download/404")) },
+        { "error page", UpdateServer::answering (404, "<html>404 Not Found</html>") },
+        { "server error", UpdateServer::answering (500, UpdateServer::body (true, "/download/vellmorin")) },
+        { "no members", UpdateServer::answering (200, "{\"update\":true}") },
+        { "a quote", UpdateServer::answering (200, UpdateServer::body (true, "/dl\" --new-window \"/x")) },
+        { "command substitution", UpdateServer::answering (200, UpdateServer::body (true, "/dl$(touch /tmp/owned)")) },
+        { "backtick", UpdateServer::answering (200, UpdateServer::body (true, "/dl`touch /tmp/owned`")) },
+        { "another host", UpdateServer::answering (200, UpdateServer::body (true, "https://elsewhere.example/dl")) },
+    };
+
+    int day = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setDefaultReply (c.reply);
+        const auto before = server.requests().size();
+        runAutomatic (december (day++));
+        EXPECT_EQ (server.requests().size(), before + 1);
+        EXPECT_EQ (findAlertWindow(), nullptr);
+    }
+    EXPECT_TRUE (launcher.targets().empty());
+}
+
+TEST_F (CallHomeTest, ManualCheckTellsTheOutcome)
+{
+    using Icon = juce::MessageBoxIconType;
+    struct Case
+    {
+        const char* name;
+        UpdateServer::Reply reply;
+        std::string title, text;
+        Icon icon;
+        std::vector<std::string> buttons;
+        std::string linkStored;
+    };
+    const Case cases[] = {
+        { "update", UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")),
+          "Plug-In update available", manualQuestion, Icon::NoIcon, { "Download", "Cancel" }, "/download/v2" },
+        { "latest version", UpdateServer::answering (200, UpdateServer::body (false, "/download/v1")),
+          "Perfect", "you are on the latest version", Icon::InfoIcon, { "OK" }, "/download/v1" },
+        { "404 in the reply", UpdateServer::answering (200, UpdateServer::body (true, "/download/404")),
+          "Server is unavailable", "Please check your internet connection", Icon::InfoIcon, { "OK" }, "/download/v1" },
+        { "server error", UpdateServer::answering (500, UpdateServer::body (false, "/download/v3")),
+          "Server is unavailable", "Please check your internet connection", Icon::InfoIcon, { "OK" }, "/download/v1" },
+        { "no members", UpdateServer::answering (200, "{\"update\":false}"),
+          "Server is unavailable", "Please check your internet connection", Icon::InfoIcon, { "OK" }, "/download/v1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setDefaultReply (c.reply);
+        EXPECT_EQ (check()->ManuelUpdate(), 1);
+        EXPECT_FALSE (data->GetUpdateCheckRunning());
+        EXPECT_EQ (server.requests().back().method, "POST");
+        EXPECT_EQ (server.requests().back().path, updatePath);
+
+        ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() != nullptr; }));
+        auto* box = findAlertWindow();
+        EXPECT_EQ (box->getName().toStdString(), c.title);
+        EXPECT_TRUE (descriptionHas (*box, c.text)) << box->getDescription();
+        EXPECT_EQ (box->getAlertType(), c.icon);
+        EXPECT_EQ (buttonTexts (*box), c.buttons);
+        EXPECT_EQ (CallHome::GetDownloadLink(), c.linkStored);
+        closeAllBoxes();
+    }
+    EXPECT_TRUE (launcher.targets().empty());
+}
+
+// Two questions open at once: "Download" opens the link of the reply that came last.
+TEST_F (CallHomeTest, DownloadOpensTheLinkOfTheLastReply)
+{
+    server.setDefaultReply (UpdateServer::answering (200, UpdateServer::body (true, "/download/first")));
+    check()->ManuelUpdate();
+    ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() != nullptr; }));
+    auto* first = findAlertWindow();
+
+    server.setDefaultReply (UpdateServer::answering (200, UpdateServer::body (true, "/download/second")));
+    check()->ManuelUpdate();
+    ASSERT_TRUE (pumpUntil ([first]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box != first)
+                return true;
+        return false;
+    }));
+
+    ASSERT_TRUE (click (*first, "Download"));
+    ASSERT_TRUE (pumpUntil ([this] { return ! launcher.targets().empty(); }));
+    EXPECT_EQ (launcher.targets(), std::vector<std::string> { server.baseAddress() + "/download/second" });
+}
+
+TEST_F (CallHomeTest, NoReplyShowsNothing)
+{
+    // On the test network, but nothing listens there: the connection is refused at once.
+    const CallHome::Options nobody { "http://192.0.2.31", [] { return december (13); } };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ (CallHome (data.get(), &constants, nobody).ManuelUpdate(), 1);
+    CallHome (data.get(), &constants, nobody).calling();
+    pump (100);
+    EXPECT_EQ (findAlertWindow(), nullptr);
+    EXPECT_LT (millisecondsSince (start), 5000);
+}
+
+TEST_F (CallHomeTest, RedirectsAreFollowed)
+{
+    server.setReply (updatePath, UpdateServer::redirectingTo ("/moved"));
+    server.setReply ("/moved", UpdateServer::answering (200, UpdateServer::body (true, "/download/moved")));
+
+    runAutomatic();
+    auto* box = findAlertWindow();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (answer (*box, "OK"));
+    EXPECT_EQ (launcher.targets(), std::vector<std::string> { server.baseAddress() + "/download/moved" });
+
+    check()->ManuelUpdate();
+    ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() != nullptr; }));
+    EXPECT_EQ (findAlertWindow()->getName(), "Plug-In update available");
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 4u);
+    EXPECT_EQ (requests[1].method + " " + requests[1].path, "GET /moved");
+    EXPECT_EQ (requests[3].method + " " + requests[3].path, "POST /moved");
+}
+
+// The instance closes while the server holds the request: the quit request ends the check
+// at once, the worker still owning the object after its owner let go of it.
+TEST_F (CallHomeTest, AStalledServerNeverHoldsTheClose)
+{
+    server.setDefaultReply (UpdateServer::stalling());
+
+    for (const bool byQuitRequest : { false, true })
+    {
+        SCOPED_TRACE (byQuitRequest ? "quit request" : "cancel");
+        TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde").deleteRecursively();
+        auto home = check();
+        auto worker = onWorker (home);
+        ASSERT_TRUE (pumpUntil ([&] { return server.requests().size() == (byQuitRequest ? 2u : 1u); }));
+        pump (200);
+        EXPECT_TRUE (data->GetUpdateCheckRunning());
+
+        const auto start = std::chrono::steady_clock::now();
+        if (byQuitRequest)
+            data->SetPleaseExit();
+        else
+            home->Cancel();
+        home.reset();
+        worker.join();
+
+        EXPECT_LT (millisecondsSince (start), 1000);
+        EXPECT_FALSE (data->GetUpdateCheckRunning());
+    }
+    pump (100);
+    EXPECT_EQ (findAlertWindow(), nullptr);
+}
+
+TEST_F (CallHomeTest, TheRequestHasATimeOut)
+{
+    server.setDefaultReply (UpdateServer::stalling());
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = UpdateRequest::Send (server.baseAddress() + updatePath, UpdateRequest::Method::get, nullptr, 500);
+    EXPECT_FALSE (reply.replied);
+    EXPECT_LT (millisecondsSince (start), 5000);
+}
