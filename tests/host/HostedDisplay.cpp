@@ -1,0 +1,299 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "HostedDisplay.h"
+
+#include "PluginHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+namespace
+{
+// JUCE names the window manager's protocols on every window it creates by atoms that it only
+// looks up, never makes: without a window manager they do not exist, and a property named by
+// no atom is an X error. They are made before JUCE opens the display, in the host and in the
+// plug-in alike (JUCE reads its atoms once, as it opens the display). Atoms live as long as
+// the display server, which the desktop settings manager keeps from resetting.
+[[maybe_unused]] const bool windowManagerAtomsMade = []
+{
+    auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (xlib == nullptr)
+        return false;
+
+    const auto openDisplay = reinterpret_cast<Display* (*) (const char*)> (dlsym (xlib, "XOpenDisplay"));
+    const auto internAtom = reinterpret_cast<Atom (*) (Display*, const char*, Bool)> (dlsym (xlib, "XInternAtom"));
+    const auto closeDisplay = reinterpret_cast<int (*) (Display*)> (dlsym (xlib, "XCloseDisplay"));
+    auto* display = openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr ? openDisplay (nullptr) : nullptr;
+    if (display == nullptr)
+        return false;
+
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE" })
+        internAtom (display, name, False);
+    closeDisplay (display);
+    return true;
+}();
+
+// JUCE binds its X functions as it opens the display.
+juce::X11Symbols& x11()
+{
+    juce::XWindowSystem::getInstance();
+    return *juce::X11Symbols::getInstance();
+}
+
+Display* hostDisplay()
+{
+    return juce::XWindowSystem::getInstance()->getDisplay();
+}
+
+std::mutex xErrorLock;
+std::vector<HostedDisplay::XErrorSeen> xErrorsSeen;
+XErrorHandler handlerBeforeTheRecorder = nullptr;
+
+int recordXError (Display* display, XErrorEvent* event)
+{
+    const std::lock_guard<std::mutex> guard (xErrorLock);
+    xErrorsSeen.push_back ({ display == hostDisplay(), event->request_code, event->error_code });
+    return 0;
+}
+
+// Other tests' windows may lie over the host's window at any moment. With backing store the
+// server keeps the window's contents, the plug-in's embedded window included, whatever
+// covers it, and reading the window returns them. JUCE binds no such function, but its
+// libX11 is loaded.
+void keepContentsWhenCovered (::Window window)
+{
+    using ChangeAttributes = int (*) (Display*, ::Window, unsigned long, XSetWindowAttributes*);
+    auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    const auto changeAttributes = xlib != nullptr ? reinterpret_cast<ChangeAttributes> (dlsym (xlib, "XChangeWindowAttributes")) : nullptr;
+    if (changeAttributes == nullptr)
+        return;
+
+    XSetWindowAttributes attributes {};
+    attributes.backing_store = WhenMapped;
+    changeAttributes (hostDisplay(), window, CWBackingStore, &attributes);
+    x11().xSync (hostDisplay(), False);
+    dlclose (xlib);
+}
+
+// The innermost shown window under the point, and the point in that window's coordinates.
+::Window innermostWindowAt (::Window window, juce::Point<int>& point)
+{
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned int count = 0;
+        if (x11().xQueryTree (hostDisplay(), window, &root, &parent, &children, &count) == 0)
+            return window;
+
+        for (unsigned int i = count; i-- > 0 && found == 0;)   // the topmost first
+        {
+            XWindowAttributes attributes {};
+            if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                && juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height).contains (point))
+            {
+                found = children[i];
+                point -= juce::Point<int> (attributes.x, attributes.y);
+            }
+        }
+        if (children != nullptr)
+            x11().xFree (children);
+        if (found == 0)
+            return window;
+        window = found;
+    }
+}
+} // namespace
+
+namespace HostedDisplay
+{
+HostWindow::HostWindow (juce::AudioProcessorEditor& editorToShow, juce::Point<int> position)
+{
+    setOpaque (true);
+    addAndMakeVisible (editorToShow);
+    setSize (editorToShow.getWidth(), editorToShow.getHeight());
+    setTopLeftPosition (position);
+    setVisible (true);
+    addToDesktop (0);
+    if (auto* peer = getPeer())
+        keepContentsWhenCovered ((::Window) peer->getNativeHandle());
+}
+
+void HostWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void HostWindow::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr)
+        setSize (child->getWidth(), child->getHeight());
+}
+
+// libX11 stays loaded, so a handler set here stays set for every connection.
+XErrorRecorder::XErrorRecorder()
+{
+    handlerBeforeTheRecorder = x11().xSetErrorHandler (recordXError);
+    take();
+}
+
+XErrorRecorder::~XErrorRecorder()
+{
+    x11().xSetErrorHandler (handlerBeforeTheRecorder);
+}
+
+std::vector<XErrorSeen> XErrorRecorder::take()
+{
+    const std::lock_guard<std::mutex> guard (xErrorLock);
+    return std::exchange (xErrorsSeen, {});
+}
+
+bool isTheVst2HostsLateRequest (const XErrorSeen& error)
+{
+    // X_ClearArea, X_ConfigureWindow and X_MapWindow: what JUCE's VST2 host sends there.
+    return error.onTheHostsConnection && error.code == BadWindow
+           && (error.request == 61 || error.request == 12 || error.request == 8);
+}
+
+juce::Image shownOnTheDisplay (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || hostDisplay() == nullptr)
+        return {};
+
+    // A part that another test's window covered shows once repainted, at a later reading.
+    const auto handle = (::Window) peer->getNativeHandle();
+    x11().xMapRaised (hostDisplay(), handle);
+    x11().xSync (hostDisplay(), False);
+    const auto width = window.getWidth(), height = window.getHeight();
+    auto* shown = x11().xGetImage (hostDisplay(), handle, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (shown == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, width, height, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto pixel = XGetPixel (shown, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                  (juce::uint8) (pixel & 0xff)));
+        }
+    x11().xDestroyImage (shown);
+    return image;
+}
+
+bool showsThePanel (const juce::Image& image)
+{
+    // Every other pixel each way is plenty for shares.
+    double light = 0.0, dark = 0.0, black = 0.0;
+    const auto share = 4.0 / std::max (1, image.getWidth() * image.getHeight());
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+        {
+            const auto colour = image.getPixelAt (x, y);
+            light += colour.getBrightness() > 0.9f ? share : 0.0;
+            dark += colour.getBrightness() < 0.35f ? share : 0.0;
+            black += (colour.getARGB() & 0xffffff) == 0 ? share : 0.0;
+        }
+    return light < 0.3 && dark > 0.5 && black < 0.2;
+}
+
+double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place)
+{
+    if (! a.isValid() || ! b.isValid())
+        return 1.0;
+
+    int changed = 0;
+    for (int y = place.getY(); y < place.getBottom(); ++y)
+        for (int x = place.getX(); x < place.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto distance = std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                                  + std::abs (p.getBlue() - q.getBlue());
+            changed += distance > 48 ? 1 : 0;
+        }
+    return (double) changed / (double) std::max (1, place.getWidth() * place.getHeight());
+}
+
+std::string changeAt (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place)
+{
+    return std::to_string (changedShare (a, b, place) * 100.0) + " % changed at " + place.toString().toStdString();
+}
+
+bool looksTheSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place)
+{
+    return changedShare (a, b, place) < 0.001;
+}
+
+bool looksDifferent (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place)
+{
+    return changedShare (a, b, place) > 0.005;
+}
+
+void Mouse::press (juce::Point<int> at)
+{
+    position = at;
+    send (ButtonPress, 0);
+}
+
+void Mouse::dragTo (juce::Point<int> to)
+{
+    const auto from = position;
+    for (int step = 1; step <= 5; ++step)
+    {
+        position = from + (to - from) * step / 5;
+        send (MotionNotify, Button1Mask);
+    }
+}
+
+void Mouse::release()
+{
+    send (ButtonRelease, Button1Mask);
+}
+
+void Mouse::send (int type, unsigned int state)
+{
+    auto* peer = host.getPeer();
+    if (peer == nullptr)
+        return;
+
+    auto local = position;
+    const auto target = innermostWindowAt ((::Window) peer->getNativeHandle(), local);
+    const auto onScreen = host.getScreenPosition() + position;
+
+    // A motion event has the same layout as a button event up to its last field.
+    XEvent event {};
+    auto& button = event.xbutton;
+    button.type = type;
+    button.display = hostDisplay();
+    button.window = target;
+    button.root = x11().xDefaultRootWindow (hostDisplay());
+    button.time = (::Time) juce::Time::getMillisecondCounter();
+    button.x = local.x;
+    button.y = local.y;
+    button.x_root = onScreen.x;
+    button.y_root = onScreen.y;
+    button.state = state;
+    button.same_screen = True;
+
+    long mask = 0;
+    if (type == MotionNotify)
+    {
+        event.xmotion.is_hint = NotifyNormal;
+        event.xmotion.same_screen = True;
+        mask = PointerMotionMask | ButtonMotionMask | Button1MotionMask;
+    }
+    else
+    {
+        button.button = Button1;
+        mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+    }
+
+    x11().xSendEvent (hostDisplay(), target, False, mask, &event);
+    x11().xFlush (hostDisplay());
+    PluginHost::pumpMessages (30);
+}
+} // namespace HostedDisplay

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+#include <vector>
+
+// The plug-in's window as a host shows it on the virtual display, and what scenarios do with
+// it there: read back what the display shows, compare places of two pictures, and work the
+// mouse on it. Message thread. No window manager runs on the virtual display.
+namespace HostedDisplay
+{
+    // A host's borderless top-level window (a title bar needs a window manager) that follows
+    // the editor's size, as a host's window does when a plug-in resizes itself. The host owns
+    // the editor, not the window. The server keeps its contents while other windows cover it.
+    class HostWindow : public juce::Component
+    {
+    public:
+        HostWindow (juce::AudioProcessorEditor& editorToShow, juce::Point<int> position);
+        void paint (juce::Graphics& g) override;
+        void childBoundsChanged (juce::Component* child) override;
+    };
+
+    // A console test host has no X error handler, and Xlib's default one ends the process at
+    // the first error: while a recorder exists, errors on any connection of the process (the
+    // host's or the plug-in's) are recorded for the test to judge.
+    struct XErrorSeen
+    {
+        bool onTheHostsConnection;
+        int request, code;
+    };
+
+    class XErrorRecorder
+    {
+    public:
+        XErrorRecorder();
+        ~XErrorRecorder();
+        static std::vector<XErrorSeen> take();
+        JUCE_DECLARE_NON_COPYABLE (XErrorRecorder)
+    };
+
+    // JUCE's VST2 host addresses the plug-in's own window directly; a window closed within
+    // moments of opening may be gone before such a request reaches the server. JUCE's own
+    // hosts ignore that error.
+    bool isTheVst2HostsLateRequest (const XErrorSeen& error);
+
+    // What the display shows inside the host's window, the plug-in's embedded window
+    // included, with the window raised above other tests' windows first.
+    juce::Image shownOnTheDisplay (juce::Component& window);
+
+    // Dark metal, neither the light views before it nor the host's black.
+    bool showsThePanel (const juce::Image& image);
+
+    // The share of a place's pixels that two pictures show differently.
+    double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place);
+    std::string changeAt (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place);
+    // The same drawing gives the same pixels, so "the same" allows next to nothing; a knob
+    // turned by a quarter of its range changes about one per cent of its square.
+    bool looksTheSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place);
+    bool looksDifferent (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place);
+
+    // A mouse on the plug-in's window. The plug-in has a JUCE of its own inside its module,
+    // with its own connection to the display, so the host cannot reach its components: the
+    // events go to the plug-in's X window, as the server delivers a real pointer's, and to
+    // that window alone, whatever other tests' windows lie on the display. Each event is
+    // followed by a short run of the message loop. Points are in the host window's pixels.
+    class Mouse
+    {
+    public:
+        explicit Mouse (juce::Component& hostWindow) : host (hostWindow) {}
+
+        void press (juce::Point<int> at);
+        // In small steps with the button held, as a hand drags.
+        void dragTo (juce::Point<int> to);
+        void release();
+
+    private:
+        void send (int type, unsigned int state);
+
+        juce::Component& host;
+        juce::Point<int> position;
+    };
+}
