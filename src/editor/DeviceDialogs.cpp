@@ -38,6 +38,10 @@ void DeviceDialogs::ChooserAnswer::operator() (int result) const
     auto* combo = window != nullptr ? window->getComboBoxComponent ("device") : nullptr;
     const int entry = combo != nullptr ? combo->getSelectedItemIndex() : -1;
 
+    // Leaving the modal state does not hide a window; the holder keeps it until the next one.
+    if (window != nullptr)
+        window->setVisible (false);
+
     if (result == 1 && entry >= 0 && entry < (int) addresses.size())
         UnitChosen (instance, addresses[(size_t) entry]);
     StopWaiting (instance);

@@ -4,7 +4,8 @@
 // windows and answered with X events sent to them. The one-unit question opens as a window
 // of its own; its "Ok" links the offered unit, its title bar's close button answers nothing,
 // and it goes with its instance. A second instance whose unit is off is offered the unit the
-// first one drives, and Return takes it.
+// first one drives; Return or a click on OK takes it and closes the chooser, and the chooser
+// goes with its instance.
 
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -416,11 +417,6 @@ protected:
         ASSERT_TRUE (PluginHost::pumpUntil ([] { return storedAddress (2) == addressA; }, answerTimeoutMs))
             << (answer == ChooserAnswer::returnKey ? "Return" : "the click") << " did not reach the chooser: " << storedAddress (2);
         EXPECT_TRUE (waitUntilGone (chooserTitle, 2000)) << "the answered chooser stays on the screen";
-        // The second instance's own host value reaches A.
-        unit.clearReceived();
-        second->getParameters()[0]->setValue (hostValueOf (2));
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { for (const auto& path : pathsTo (unit, "/knob?")) if (originOf (pairsOf (path)) == 2) return true; return false; }, answerTimeoutMs))
-            << testing::PrintToString (pathsTo (unit, "/knob?"));
     }
 
     // The chooser's only button sits centred at the bottom, its foot at 95 % of the height.

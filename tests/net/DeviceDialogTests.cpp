@@ -215,6 +215,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         else
             chooser->triggerButtonClick (answer);
         ASSERT_TRUE (waitFor ([&] { return ! first.data().GetWaitingForDeviceChoice(); }, answerTimeoutMs));
+        EXPECT_FALSE (chooser->isVisible()) << "an answered chooser leaves the screen";
 
         if (answer == "OK")
         {
