@@ -5,7 +5,8 @@
 // - the CPU time per second of one instance while the unit streams its status every 30 ms
 //   and its meters swing: window closed, open but never painted, open and painted at 30
 //   frames per second, and open on the virtual display.
-// - the resident memory that the windows of a second to a sixteenth instance add.
+// - the resident memory that the windows of a second to a sixteenth instance add, and what
+//   the knob frames resampled for them hold (shared by every window of one size).
 // Off the desktop nothing paints by itself, so the 30 fps figure paints the whole window into
 // an image (createComponentSnapshot) every frame, where a screen repaints only what changed;
 // the virtual display's figure is JUCE's own repaints of what changed.
@@ -18,6 +19,7 @@
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/VellmorinProcessor.h"
+#include "editor/ScaledPictures.h"
 #include "editor/VellmorinEditor.h"
 #include "sim/SimulatedUnit.h"
 
@@ -354,6 +356,9 @@ void printMemory (const MemoryFigures& figures, double startMb, double linkedMb)
     std::printf ("   %-60s %9.2f\n", "a further instance without its window, mean", instancesOnly.mean);
     std::printf ("   %-60s %9.1f\n", ("all " + std::to_string (instanceCount) + " instances with their windows").c_str(),
                  residentMegabytes());
+    std::printf ("   %-60s %9.2f   (at most %.0f)\n", "   of which knob frames resampled for the windows' size",
+                 (double) ScaledPictures::frameBytes() / (1024.0 * 1024.0),
+                 (double) ScaledPictures::frameBudgetBytes / (1024.0 * 1024.0));
 }
 } // namespace
 

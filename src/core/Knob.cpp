@@ -1,5 +1,7 @@
 #include "Knob.h"
 
+#include "editor/ScaledPictures.h"
+
 Knob::Knob (int knobIndex) : index (knobIndex)
 {
 }
@@ -33,6 +35,7 @@ void Knob::paint (juce::Graphics& g)
     if (! filmstrip.isValid() || numFrames < 1)
         return;
 
-    g.drawImage (filmstrip, 0, 0, getWidth(), getHeight(),
-                 0, getFrameIndex() * frameHeight, frameWidth, frameHeight);
+    // Resampling the 250-pixel frame on every paint took a third of the window's painting.
+    ScaledPictures::drawFrame (g, filmstrip, { 0, getFrameIndex() * frameHeight, frameWidth, frameHeight },
+                               0, 0, getWidth(), getHeight());
 }

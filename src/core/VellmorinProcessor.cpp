@@ -16,7 +16,6 @@
 #include "link/MasterDeviceChecker.h"
 #include "link/PluginCommunication.h"
 #include "link/TCPIP.h"
-#include "link/UnitQueries.h"
 
 #include <limits>
 
@@ -80,7 +79,6 @@ VellmorinProcessor::~VellmorinProcessor()
 
     const juce::MessageManagerLock messageLock;   // components die where they live
     DeviceDialogs::CloseAllOf (globalData.get());   // a question of a closed track means nothing
-    editor = nullptr;
     knobs.clear();
 
     const auto product = globalSettings->GetProductName();
@@ -319,7 +317,7 @@ void VellmorinProcessor::CreateTheKnobs()
 juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
 {
     CreateTheKnobs();
-    editor = new VellmorinEditor (*this);
+    auto* editor = new VellmorinEditor (*this);
     sync->editorOpen = true;
     return editor;
 }
@@ -327,7 +325,6 @@ juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
 void VellmorinProcessor::SetEditorClosed() noexcept
 {
     sync->editorOpen = false;
-    editor = nullptr;
 }
 
 void VellmorinProcessor::SearchAgain (bool withAddress)
@@ -373,17 +370,6 @@ Knob* VellmorinProcessor::GetKnob (int index) const noexcept
 MyImageButton* VellmorinProcessor::GetBypassButton (int row) const noexcept
 {
     return row == 0 ? bypassButton.get() : bypassButton2.get();
-}
-
-//==============================================================================
-int VellmorinProcessor::GetDevicePort()
-{
-    return UnitQueries::ReadDevicePort (*tcpip, [this] (int code, const std::string& message) { log (code, message); });
-}
-
-juce::String VellmorinProcessor::GetSerialFromDevice()
-{
-    return UnitQueries::ReadDeviceSerial (*tcpip, [this] (int code, const std::string& message) { log (code, message); });
 }
 
 //==============================================================================

@@ -23,7 +23,6 @@ class PluginCommunication;
 class ProductConstants;
 class SafeAndLoad;
 class TCPIP;
-class VellmorinEditor;
 
 // The plug-in instance. It processes no audio: it owns the instance's shared objects, runs
 // the 40 ms main timer on the message thread that serves the request flags in GlobalData,
@@ -72,11 +71,6 @@ public:
     bool silenceInProducesSilenceOut() const override { return false; }
 
     //==============================================================================
-    // The unit's UDP status port from its "/info" page; 0 when none can be read.
-    int GetDevicePort();
-    // The unit's serial number from its "/dinfo" page, or "Error".
-    juce::String GetSerialFromDevice();
-
     TCPIP* GetTCPIP() const noexcept { return tcpip.get(); }
     Broadcast* GetBroadcaster() const noexcept { return broadcaster.get(); }
     GlobalData* GetGlobalData() const noexcept { return globalData.get(); }
@@ -210,7 +204,6 @@ private:
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
     std::unique_ptr<MyImageButton> bypassButton, bypassButton2;
 
-    VellmorinEditor* editor = nullptr;   // valid only while sync->editorOpen is set
     juce::OwnedArray<Knob> knobs;        // message thread only
     std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads
     std::array<std::atomic<int>, KnobTable::processorKnobCount> pendingKnobMoves {};  // queued for the message thread

@@ -1,6 +1,10 @@
 #include "ScaledPictures.h"
 
 #include <deque>
+#include <iterator>
+#include <list>
+#include <map>
+#include <tuple>
 
 namespace
 {
@@ -52,4 +56,86 @@ void ScaledPictures::draw (juce::Graphics& g, const juce::Image& picture, int x,
         g.drawImageAt (picture, x, y);
     else
         g.drawImageAt (Cache::getInstance()->get (picture, width, height), x, y);
+}
+
+//==============================================================================
+namespace
+{
+// The filmstrip frames, kept as Cache keeps whole pictures but bounded by their bytes.
+class FrameCache : private juce::DeletedAtShutdown
+{
+public:
+    FrameCache() = default;
+    ~FrameCache() override { clearSingletonInstance(); }
+
+    juce::Image get (const juce::Image& strip, juce::Rectangle<int> frame, int width, int height)
+    {
+        const Key key { strip.getPixelData(), frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), width, height };
+        if (const auto found = index.find (key); found != index.end())
+        {
+            entries.splice (entries.end(), entries, found->second);
+            return found->second->scaled;
+        }
+
+        auto scaled = strip.getClippedImage (frame).rescaled (width, height, juce::Graphics::highResamplingQuality);
+        // The strip is kept with its frames, so its pixels cannot be reused by another strip.
+        entries.push_back ({ key, strip, scaled });
+        index.emplace (key, std::prev (entries.end()));
+        bytes += bytesOf (scaled);
+        while (bytes > ScaledPictures::frameBudgetBytes && entries.size() > 1)
+        {
+            bytes -= bytesOf (entries.front().scaled);
+            index.erase (entries.front().key);
+            entries.pop_front();
+        }
+        return scaled;
+    }
+
+    std::size_t heldBytes() const noexcept { return bytes; }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FrameCache)
+
+private:
+    // The strip's pixels, the frame's area in it, the drawn size.
+    using Key = std::tuple<const juce::ImagePixelData*, int, int, int, int, int, int>;
+
+    struct Entry
+    {
+        Key key;
+        juce::Image strip, scaled;
+    };
+
+    static std::size_t bytesOf (const juce::Image& image)
+    {
+        return (std::size_t) image.getWidth() * (std::size_t) image.getHeight() * 4;
+    }
+
+    std::list<Entry> entries;   // least recently drawn first
+    std::map<Key, std::list<Entry>::iterator> index;
+    std::size_t bytes = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FrameCache)
+};
+
+JUCE_IMPLEMENT_SINGLETON (FrameCache)
+} // namespace
+
+void ScaledPictures::drawFrame (juce::Graphics& g, const juce::Image& strip, juce::Rectangle<int> frame,
+                                int x, int y, int width, int height)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    frame = frame.getIntersection (strip.getBounds());
+    if (! strip.isValid() || frame.isEmpty() || width <= 0 || height <= 0)
+        return;
+
+    if (frame.getWidth() == width && frame.getHeight() == height)
+        g.drawImage (strip, x, y, width, height, frame.getX(), frame.getY(), width, height);
+    else
+        g.drawImageAt (FrameCache::getInstance()->get (strip, frame, width, height), x, y);
+}
+
+std::size_t ScaledPictures::frameBytes()
+{
+    auto* cache = FrameCache::getInstanceWithoutCreating();
+    return cache != nullptr ? cache->heldBytes() : 0;
 }

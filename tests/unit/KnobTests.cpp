@@ -2,8 +2,11 @@
 #include "core/Knob.h"
 #include "core/MyImageButton.h"
 #include "core/ProductConstants.h"
+#include "editor/ScaledPictures.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -147,6 +150,118 @@ TEST (Knob, ARangeWithoutWidthShowsTheFirstFrame)
     knob.setFilmstrip (filmstrip (180), 180);
     knob.setSize (frameSize, frameSize);
     EXPECT_EQ (shownFrame (knob, 180), 0);
+}
+
+//==============================================================================
+namespace
+{
+constexpr int detailedSide = 10;
+
+// Frames with detail: a colour of their own, a dark corner and a light stripe, so a frame
+// taken from the wrong place, size or strip differs somewhere, not only at its centre.
+juce::Image detailedFilmstrip (int frames, juce::uint8 blue)
+{
+    juce::Image strip (juce::Image::ARGB, detailedSide, detailedSide * frames, true);
+    juce::Graphics g (strip);
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        const int top = frame * detailedSide;
+        g.setColour (juce::Colour ((juce::uint8) (frame * 5), (juce::uint8) (250 - frame * 5), blue));
+        g.fillRect (0, top, detailedSide, detailedSide);
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillRect (0, top, 3, 3);
+        g.setColour (juce::Colours::white);
+        g.fillRect (0, top + 6, detailedSide, 1);
+    }
+    return strip;
+}
+
+// The frame as the knob drew it while it resampled on every paint.
+juce::Image resampledOnTheSpot (const juce::Image& strip, int frame, int width, int height)
+{
+    juce::Image canvas (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (canvas);
+    g.drawImage (strip, 0, 0, width, height, 0, frame * detailedSide, detailedSide, detailedSide);
+    return canvas;
+}
+
+// The first pixel where the pictures differ, or an empty string when they are the same.
+std::string firstDifference (const juce::Image& drawn, const juce::Image& expected)
+{
+    if (drawn.getBounds() != expected.getBounds())
+        return "size " + drawn.getBounds().toString().toStdString();
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            if (drawn.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                return "pixel " + std::to_string (x) + "," + std::to_string (y) + ": "
+                       + drawn.getPixelAt (x, y).toString().toStdString() + " instead of "
+                       + expected.getPixelAt (x, y).toString().toStdString();
+    return {};
+}
+} // namespace
+
+// Resampled frames are shared across knobs and kept across paints: after a resize, a new
+// value or a new strip, the knob must still draw exactly what resampling on the spot drew.
+// A second knob on the same strip at another size paints in between, so that frames of one
+// size or strip can never stand in for another.
+TEST (Knob, DrawsTheSameFrameAsResamplingOnEveryPaint)
+{
+    const auto strip = detailedFilmstrip (50, 40);
+    const auto otherStrip = detailedFilmstrip (50, 200);   // same size, other pixels
+    struct Step
+    {
+        int width, height;
+        double value;
+        bool otherStrip;
+    };
+    const Step steps[] = {
+        { 24, 24, 0.5, false },  { detailedSide, detailedSide, 0.5, false }, { 7, 7, 0.5, false },
+        { 24, 24, 0.5, false },  { 24, 24, 0.2, false },   { 24, 16, 0.2, false },
+        { 24, 24, 0.2, true },   { 66, 66, 1.0, true },    { 66, 66, 1.0, false },
+    };
+
+    Knob knob (0), neighbour (1);
+    for (auto* k : { &knob, &neighbour })
+        k->setRange (0.0, 1.0, 0.0);
+    neighbour.setFilmstrip (strip, 50);
+    neighbour.setValue (0.5, juce::dontSendNotification);
+    neighbour.setSize (30, 30);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (std::to_string (step.width) + " x " + std::to_string (step.height) + ", value "
+                      + std::to_string (step.value) + (step.otherStrip ? ", other strip" : ""));
+        const auto& shown = step.otherStrip ? otherStrip : strip;
+        knob.setFilmstrip (shown, 50);
+        knob.setValue (step.value, juce::dontSendNotification);
+        knob.setSize (step.width, step.height);
+        EXPECT_EQ (firstDifference (painted (knob), resampledOnTheSpot (shown, knob.getFrameIndex(), step.width, step.height)), "");
+        EXPECT_EQ (firstDifference (painted (neighbour), resampledOnTheSpot (strip, neighbour.getFrameIndex(), 30, 30)), "");
+    }
+}
+
+// A knob turned through its whole strip at a large size must not keep every frame: the
+// oldest go, and a frame drawn again after it went is resampled anew, not lost.
+TEST (Knob, ResampledFramesStayWithinTheirBudget)
+{
+    constexpr int frames = 60;
+    constexpr int side = 300;   // 60 frames of 300 x 300 are more than the budget
+    const auto strip = detailedFilmstrip (frames, 90);
+    Knob knob (0);
+    knob.setRange (0.0, frames - 1, 1.0);
+    knob.setFilmstrip (strip, frames);
+    knob.setSize (side, side);
+
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        knob.setValue (frame, juce::dontSendNotification);
+        painted (knob);
+        ASSERT_LE (ScaledPictures::frameBytes(), ScaledPictures::frameBudgetBytes) << "after frame " << frame;
+    }
+    EXPECT_GT (ScaledPictures::frameBytes(), ScaledPictures::frameBudgetBytes / 2);
+
+    knob.setValue (0, juce::dontSendNotification);
+    EXPECT_EQ (firstDifference (painted (knob), resampledOnTheSpot (strip, 0, side, side)), "");
 }
 
 //==============================================================================
