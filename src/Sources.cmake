@@ -29,6 +29,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/link/TCPIP.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/UnitQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/Broadcast.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/StatusPort.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/InstanceTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/PluginCommunication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp

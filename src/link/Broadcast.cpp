@@ -1,5 +1,7 @@
 #include "Broadcast.h"
 
+#include "StatusPort.h"
+
 #include "UnitProtocol.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
@@ -126,37 +128,11 @@ void Broadcast::storeAnswer (const std::string& name, std::uint32_t sender)
 
 std::string Broadcast::ReceiveStatus()
 {
-    const int port = globalData->GetStatusPort();
-    if (port < 1 || port > 65535 || ! PlatformNetwork::startup())
-        return {};
-
-    PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::udp);
-    if (! socket.isOpen() || ! socket.bindToPort (port))
-        return {};
-
-    // Per call, not a member: the message thread and the status-fetch thread may overlap.
-    char buffer[UnitProtocol::longestStatusDatagram + 1];
-    std::uint32_t sender = 0;
-    int received = 0;
-
-    // Other units may send to the same port (one linked before, or another instance's): their
-    // datagrams are passed over within the wait, or they could keep the linked unit's out.
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) statusWaitMs;
-    do
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now >= deadline || socket.waitReadable ((int) (deadline - now), {}) != PlatformNetwork::Wait::ready)
-            return {};
-
-        received = socket.receiveFrom (buffer, (int) sizeof (buffer), sender);
-        if (received <= 0 || received > UnitProtocol::longestStatusDatagram)
-            return {};
-    } while (PlatformNetwork::formatIPv4 (sender) != trimmed (globalData->GetDeviceIp()));
-
-    std::string text (buffer, (size_t) received);
-    if (const auto zero = text.find ('\0'); zero != std::string::npos)
-        text.resize (zero);
-    return text;
+    // Other units may send to the same port (one linked before, or another instance's): only
+    // the linked unit's datagrams count, and another instance waiting on the port hears its
+    // own unit's as well.
+    return StatusPort::Receive (globalData->GetStatusPort(), trimmed (globalData->GetDeviceIp()), statusWaitMs,
+                                UnitProtocol::longestStatusDatagram);
 }
 
 int Broadcast::GetAnswerCount() const

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace NetTestSupport;
@@ -286,6 +288,43 @@ TEST (BroadcastStatus, AnotherUnitsDatagramsOnTheSamePortArePassedOver)
 
     for (int fetch = 0; fetch < 10; ++fetch)
         EXPECT_EQ (instance.broadcast.ReceiveStatus(), units[1]->statusText()) << "fetch " << fetch;
+}
+
+// Two instances of one host linked to one unit wait on its port at the same moments: each
+// hears the unit, and an instance linked to another unit on that port hears only its own.
+TEST (BroadcastStatus, InstancesWaitingOnOnePortEachHearTheirUnit)
+{
+    const auto units = startUnits (2);
+    for (auto& unit : units)
+    {
+        unit->setStatusTarget (plugInAddress);
+        unit->setStatusInterval (10);
+    }
+    std::array<Instance, 3> instances;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        instances[i].data->SetStatusPort (statusPort);
+        instances[i].data->SetDeviceIp (addressOf (i < 2 ? 0 : 1));
+    }
+
+    std::array<int, 3> heard {};
+    std::vector<std::thread> fetchers;
+    for (size_t i = 0; i < instances.size(); ++i)
+        fetchers.emplace_back ([&, i]
+        {
+            const auto expected = units[i < 2 ? 0 : 1]->statusText();
+            for (int fetch = 0; fetch < 20; ++fetch)
+                heard[i] += instances[i].broadcast.ReceiveStatus() == expected ? 1 : 0;
+        });
+    for (auto& fetcher : fetchers)
+        fetcher.join();
+
+    for (size_t i = 0; i < instances.size(); ++i)
+        EXPECT_GE (heard[i], 18) << "instance " << i << " heard its unit " << heard[i] << " times of 20";
+
+    // Nobody waits any more: the port is free for another program again.
+    RawUdp otherProgram ("0.0.0.0", statusPort);
+    EXPECT_TRUE (otherProgram.isBound());
 }
 
 TEST (BroadcastStatus, DatagramSizesAtTheLimit)

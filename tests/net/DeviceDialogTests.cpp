@@ -383,6 +383,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (addressA));
         saveSnapshot (*chooser, "chooser-occupied");
 
+        unitA.clearReceived();
         if (answer == "OK")
             chooser->triggerButtonClick ("OK");
         else
@@ -394,6 +395,19 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
             EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
             EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), addressA);
             EXPECT_EQ (storedAddress (2), addressA);
+            // The second instance takes the shared unit's positions, then drives it too.
+            const auto heard = [&] (const std::string& prefix) {
+                return waitFor ([&] {
+                    for (const auto& request : unitA.receivedRequests())
+                        if (request.path.rfind (prefix, 0) == 0)
+                            return true;
+                    return false;
+                }, answerTimeoutMs);
+            };
+            ASSERT_TRUE (heard ("/balance")) << "the second instance never recalled the unit";
+            unitA.clearReceived();
+            second.processor->setParameter (0, 0.37f);
+            EXPECT_TRUE (heard ("/knob?2/")) << "the unit hears nothing of the second instance";
         }
         else
         {

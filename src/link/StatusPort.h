@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/PlatformNetwork.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+// The units' status datagrams on one UDP port, shared by every instance of the process that
+// waits on that port at the same moment. Two instances of one host linked to one unit (the
+// engineer shared it knowingly) would otherwise take turns at a port that one of them holds
+// nearly always, and the other would never hear its unit.
+//
+// The port is bound only while somebody waits on it, as a single waiter would bind it, so
+// between fetches another program may use it.
+class StatusPort
+{
+public:
+    // The first datagram from the sender that arrives after the call began, at most
+    // maximumLength bytes, waited for up to waitMs; an empty text without one, when a
+    // datagram is too long, or when the port cannot be bound. Any thread.
+    static std::string Receive (int port, const std::string& sender, int waitMs, int maximumLength);
+
+private:
+    struct Latest
+    {
+        std::string text;
+        std::uint64_t number = 0;
+    };
+
+    explicit StatusPort (int port);
+
+    bool IsBound() const noexcept { return bound; }
+    std::uint64_t ReceivedSoFar();
+    bool TakeNewer (const std::string& sender, std::uint64_t after, int maximumLength, std::string& text);
+    void Drain (int maximumLength);
+    bool WaitReadable (int milliseconds);
+
+    PlatformNetwork::Socket socket { PlatformNetwork::Socket::Kind::udp };
+    bool bound = false;
+
+    std::mutex lock;   // guards what follows; the socket is read under it
+    std::map<std::string, Latest> latest;
+    std::uint64_t received = 0;
+
+    friend class StatusPortUse;
+};
