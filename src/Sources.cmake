@@ -41,6 +41,12 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/DeviceDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MyAlertWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Document.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Device.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Plugin.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Balance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/MousePopUpMenue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/AboutUs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp

@@ -1,7 +1,5 @@
 #include "DeviceDialogs.h"
 
-#include "MyAlertWindow.h"
-
 #include "core/GlobalData.h"
 #include "core/SafeAndLoad.h"
 #include "link/TCPIP.h"
@@ -47,7 +45,7 @@ void DeviceDialogs::ChooserAnswer::operator() (int result) const
     StopWaiting (instance);
 }
 
-void DeviceDialogs::Keep (MyAlertWindow* window, const GlobalData* owner)
+void DeviceDialogs::Keep (juce::Component* window, const GlobalData* owner)
 {
     auto& kept = getInstance()->questions;
     kept.erase (std::remove_if (kept.begin(), kept.end(), [] (const Question& q) { return q.window == nullptr; }), kept.end());

@@ -7,7 +7,6 @@
 #include <vector>
 
 class GlobalData;
-class MyAlertWindow;
 class ProductConstants;
 class TCPIP;
 
@@ -53,9 +52,10 @@ public:
     static void OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindow> window, Instance instance,
                              std::vector<std::string> addresses);
 
-    // Keeps the one-unit question until it deletes itself, or until its instance or JUCE
+    // Keeps a window of the instance's that lives on its own (the one-unit question, the
+    // preferences, the about window) until it deletes itself, or until its instance or JUCE
     // closes.
-    static void Keep (MyAlertWindow* window, const GlobalData* owner);
+    static void Keep (juce::Component* window, const GlobalData* owner);
 
     // Closes every dialog that belongs to this instance: called as the instance closes.
     static void CloseAllOf (const GlobalData* owner);
@@ -90,7 +90,7 @@ private:
 
     struct Question
     {
-        juce::Component::SafePointer<MyAlertWindow> window;
+        juce::Component::SafePointer<juce::Component> window;
         const GlobalData* owner = nullptr;
     };
 

@@ -1,6 +1,7 @@
 #include "VellmorinEditor.h"
 
 #include "GuiScale.h"
+#include "MousePopUpMenue.h"
 
 #include <cmath>
 
@@ -99,6 +100,10 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
     StartImageLoader();
     StartUpdateCheck();
     setSize (baseWidth, baseHeight);
+
+    popUpMenu = std::make_unique<MousePopUpMenue> (DialogInstance());
+    addMouseListener (popUpMenu.get(), true);
+
     startTimer (editorTimerMs);
 }
 
@@ -107,6 +112,9 @@ VellmorinEditor::~VellmorinEditor()
     // The loader holds nothing of the editor; this only tells it that nobody waits any more.
     closing->store (true);
     stopTimer();
+
+    removeMouseListener (popUpMenu.get());
+    popUpMenu.reset();
 
     for (int i = 0; i <= KnobMixL; ++i)
         if (auto* knob = KnobAt (i))

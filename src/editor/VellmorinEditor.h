@@ -21,6 +21,7 @@
 class CallHome;
 class GlobalData;
 class Knob;
+class MousePopUpMenue;
 class MyImageButton;
 class PresetMain;
 class ProductConstants;
@@ -97,6 +98,7 @@ public:
     ImageClippingLed& GetClipLed (int place, bool danger) noexcept;
     ManuelOverWriteBtn& GetOverwriteLed (int i) noexcept { return *overwriteLeds[(size_t) i]; }
     MeterNadel& GetNeedle (bool top) noexcept { return top ? needleTop : needleBottom; }
+    MousePopUpMenue& GetPopUpMenu() noexcept { return *popUpMenu; }
 
 private:
     struct Pictures;
@@ -234,6 +236,9 @@ private:
 
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
     const std::shared_ptr<CallHome> callHome;
+
+    // Listens to the window and every child in it; it goes before any of them.
+    std::unique_ptr<MousePopUpMenue> popUpMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinEditor)
 };

@@ -300,8 +300,18 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     const auto firstBefore = waitForThePanel (first), secondBefore = waitForThePanel (second);
     ASSERT_TRUE (firstBefore.isValid() && secondBefore.isValid()) << "a window never showed the panel";
     EXPECT_TRUE (looksDifferent (firstBefore, secondBefore, inputKnob)) << "both windows show one input";
+    // The needles settle at their own pace in each window: looked at until both rest.
     for (const auto& place : { needleSweep, programStrip })
-        EXPECT_TRUE (looksTheSame (firstBefore, secondBefore, place)) << "one program and meter, two pictures: " << changeAt (firstBefore, secondBefore, place);
+    {
+        auto firstShown = firstBefore, secondShown = secondBefore;
+        for (int look = 0; look < 30 && ! looksTheSame (firstShown, secondShown, place); ++look)
+        {
+            PluginHost::pumpMessages (100);
+            firstShown = first.steadyPicture();
+            secondShown = second.steadyPicture();
+        }
+        EXPECT_TRUE (looksTheSame (firstShown, secondShown, place)) << "one program and meter, two pictures: " << changeAt (firstShown, secondShown, place);
+    }
 
     const auto handMoves = [] (SimulatedUnit& unit)
     {
