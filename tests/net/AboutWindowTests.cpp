@@ -3,6 +3,7 @@
 // closes with its instance, and that the link goes through the one launcher and opens nothing
 // once the instance has closed.
 #include "NetTestSupport.h"
+#include "WindowSnapshots.h"
 #include "host/PluginHost.h"
 
 #include "core/GlobalData.h"
@@ -25,22 +26,6 @@ namespace
 using AboutPointer = juce::Component::SafePointer<AboutUs>;
 
 constexpr int closeTimeoutMs = 5000;
-
-// Snapshots go next to the test log (VELLMORIN_SNAPSHOTS names another folder).
-void saveSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
-    const auto folder = named.isNotEmpty() ? juce::File (named)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
 
 bool waitFor (const std::function<bool()>& condition, int milliseconds)
 {
@@ -173,7 +158,7 @@ TEST_F (AboutWindowTest, ShowsVersionSerialLogoAndTheMakersLink)
         EXPECT_TRUE (closeButton.isShowing());
 
         const auto picture = window->createComponentSnapshot (window->getLocalBounds());
-        saveSnapshot (picture, c.serial.empty() ? "about-no-serial" : "about");
+        WindowSnapshots::save (picture, c.serial.empty() ? "about-no-serial" : "about");
         const juce::Colour band (0xff07305c), white (0xffffffff);
         EXPECT_TRUE (sameColour (picture.getPixelAt (5, 5), band));
         EXPECT_TRUE (sameColour (picture.getPixelAt (5, 295), white));

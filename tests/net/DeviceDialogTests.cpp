@@ -4,6 +4,7 @@
 // in one tick, a newer chooser replacing an older one, and dialogs that outlive their window
 // or their instance. Every way out of a chooser lets the waiting instance go on.
 #include "NetTestSupport.h"
+#include "WindowSnapshots.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -31,22 +32,6 @@ SimulatedUnit::Identity identity (const std::string& address, const std::string&
     auto unit = SimulatedUnit::Identity::at (address);
     unit.serial = serial;
     return unit;
-}
-
-// Snapshots go next to the test log (VELLMORIN_SNAPSHOTS names another folder).
-void saveSnapshot (juce::Component& component, const juce::String& name)
-{
-    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
-    const auto folder = named.isNotEmpty() ? juce::File (named)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), out);
-    }
 }
 
 juce::File settingsFile (int instance, const char* name)
@@ -206,7 +191,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         ASSERT_GE (entryB, 0);
         EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + addressB));
         ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
-        saveSnapshot (*chooser, "chooser-other-serial");
+        WindowSnapshots::save (*chooser, "chooser-other-serial");
 
         const auto addressBefore = storedAddress (1);
         combo.setSelectedItemIndex (entryB);
@@ -266,7 +251,7 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
                    "The Vellmorin which you normally use couldn't be found, but another Vellmorin was found. "
                    "Do you want to connect to this one?");
         EXPECT_TRUE (question->isAlwaysOnTop());
-        saveSnapshot (*question, "one-unit-question");
+        WindowSnapshots::save (*question, "one-unit-question");
         question->setSize (500, 400);
         EXPECT_EQ (question->getWidth(), MyAlertWindow::width) << "its size never changes";
         EXPECT_TRUE (first.data().GetWaitingForDeviceChoice());
@@ -381,7 +366,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         EXPECT_EQ (chooser->getName(), "More then one device found");
         ASSERT_EQ (devices (*chooser).getNumItems(), 1);
         EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (addressA));
-        saveSnapshot (*chooser, "chooser-occupied");
+        WindowSnapshots::save (*chooser, "chooser-occupied");
 
         unitA.clearReceived();
         if (answer == "OK")

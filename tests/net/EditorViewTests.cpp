@@ -3,6 +3,7 @@
 // switch views, the live display of the unit, and closing at any moment. Snapshots of each
 // view are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
+#include "WindowSnapshots.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -20,26 +21,6 @@ namespace
 {
 constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
 const std::string unitAddress = "192.0.2.10";
-
-juce::File snapshotFolder()
-{
-    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
-    return named.isNotEmpty() ? juce::File (named) : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
-}
-
-void saveSnapshot (juce::Component& component, const juce::String& name)
-{
-    const auto folder = snapshotFolder();
-    folder.createDirectory();
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
 
 class EditorViewTest : public ::testing::Test
 {
@@ -127,7 +108,7 @@ TEST_F (EditorViewTest, WithoutAUnitTheWindowAsksForTheAddress)
     EXPECT_FALSE (editor->GetLoadingSpinner().isVisible());
     EXPECT_EQ (editor->getWidth(), 880);
     EXPECT_EQ (editor->getHeight(), 240);
-    saveSnapshot (*editor, "no-device");
+    WindowSnapshots::save (*editor, "no-device");
 }
 
 // A linked unit: the panel with the knobs, the meter face and the view buttons, laid out at
@@ -151,7 +132,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
     ASSERT_EQ (data().GetDBackId(), 5);
     EXPECT_TRUE (editor->GetMeterFace (true, 5).isVisible());
     EXPECT_FALSE (editor->GetMeterFace (true, 4).isVisible());
-    saveSnapshot (*editor, "stereo-0.1");
+    WindowSnapshots::save (*editor, "stereo-0.1");
 
     editor->GetDualMonoButton().triggerClick();
     settle (200);
@@ -159,7 +140,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
     EXPECT_EQ (editor->getHeight(), 481);
     EXPECT_TRUE (knob (KnobInputR).isVisible());
     EXPECT_TRUE (editor->GetStereoButton().isVisible());
-    saveSnapshot (*editor, "dual-mono-0.1");
+    WindowSnapshots::save (*editor, "dual-mono-0.1");
 
     editor->GetStereoButton().triggerClick();
     settle (200);
@@ -171,7 +152,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
     EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewPresets);
     EXPECT_TRUE (editor->GetHomeButton().isVisible());
     EXPECT_FALSE (knob (KnobInputL).isVisible());
-    saveSnapshot (*editor, "presets-0.1");
+    WindowSnapshots::save (*editor, "presets-0.1");
 
     editor->GetHomeButton().triggerClick();
     settle (200);
@@ -190,7 +171,7 @@ TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
     EXPECT_EQ (editor->getHeight(), 438);
     EXPECT_EQ (editor->GetMeterFace (true, 1).getX(), 645);
     EXPECT_EQ (editor->GetProgramStrip (true, 1).getX(), 646);
-    saveSnapshot (*editor, "stereo-1.0");
+    WindowSnapshots::save (*editor, "stereo-1.0");
 
     // A settings file may hold anything: the window keeps within the settings' range.
     data().SetSize (1000.0f);
@@ -226,7 +207,7 @@ TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
 
     unit.setMovedByHand (2, true);   // the input control
     EXPECT_TRUE (paintUntil ([&] { return editor->GetOverwriteLed (KnobInputL).isVisible(); }, 10000));
-    saveSnapshot (*editor, "stereo-live");
+    WindowSnapshots::save (*editor, "stereo-live");
 
     data().SetProgram (14);   // no such program
     settle (100);
@@ -271,7 +252,7 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
         EXPECT_TRUE (editor->GetIpDigitLabel (i).isVisible());
         EXPECT_EQ (editor->GetIpDigitLabel (i).getText(), octets[i]);
     }
-    saveSnapshot (*editor, "status-face");
+    WindowSnapshots::save (*editor, "status-face");
 
     // The hardware address from the unit's "/dinfo" page, two digits to a window of the face.
     const char* macGroups[] = { "0 2", "0 0", "5 E", "0 0", "0 2", "0 A" };

@@ -4,6 +4,7 @@
 // change sender, and a window left open after its instance changes nothing. Snapshots of
 // both pages are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
+#include "WindowSnapshots.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -29,21 +30,6 @@ constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the s
 constexpr int answerTimeoutMs = 10000;
 const std::string unitAddress = "192.0.2.10";
 constexpr int brightnessAddress = 7;
-
-void saveSnapshot (juce::Component& component, const juce::String& name)
-{
-    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
-    const auto folder = named.isNotEmpty() ? juce::File (named)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile (name + ".png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), out);
-    }
-}
 
 juce::File settingsFile (const char* name)
 {
@@ -244,7 +230,7 @@ TEST_F (SettingsWindowTest, ThePluginPageStoresEachChangeAndTheWindowFollows)
     page.GetResolutionSlider().setValue (30.0, juce::sendNotificationSync);
     PluginHost::pumpMessages (100);
     windows.back()->GetTabs().setCurrentTabIndex (1);
-    saveSnapshot (*windows.back(), "settings-plugin");
+    WindowSnapshots::save (*windows.back(), "settings-plugin");
 }
 
 // The resolution slider shows what the knobs use now, and showing it changes nothing; a
@@ -299,7 +285,7 @@ TEST_F (SettingsWindowTest, TheUnitsBrightnessIsShownAndSentOnceWhenTheWindowOpe
     ASSERT_TRUE (waitFor ([&] { return ! brightnessRequests (unit).empty(); }, answerTimeoutMs));
     PluginHost::pumpMessages (1000);
     EXPECT_EQ (brightnessRequests (unit), std::vector<std::string> { "/knob?7/50" });
-    saveSnapshot (window, "settings-device");
+    WindowSnapshots::save (window, "settings-device");
 
     unit.clearReceived();
     slider.setValue (80.0, juce::sendNotificationSync);
@@ -335,7 +321,7 @@ TEST_F (SettingsWindowTest, WithoutARangeTheBrightnessSliderIsDisabledAndSendsNo
             const juce::Slider untouched;
             EXPECT_EQ (slider.getRange(), untouched.getRange()) << "no range is set";
             EXPECT_EQ (slider.getValue(), untouched.getValue());
-            saveSnapshot (window, "settings-device-no-unit");
+            WindowSnapshots::save (window, "settings-device-no-unit");
             slider.setValue (5.0, juce::sendNotificationSync);
             EXPECT_FALSE (link.data->GetScreenBrightnessChanged());
         }
