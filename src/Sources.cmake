@@ -48,6 +48,8 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/MousePopUpMenue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/AboutUs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetBrowserState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/ImageClippingLed.cpp

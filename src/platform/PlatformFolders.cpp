@@ -2,9 +2,15 @@
 
 #include <cstdlib>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
  #include <fcntl.h>
  #include <unistd.h>
+
+ #include <cerrno>
+ #include <cstdio>
 #endif
 
 namespace
@@ -33,6 +39,46 @@ juce::File xdgConfigHome()
         return juce::File (juce::CharPointer_UTF8 (configHome));
    #endif
     return {};
+}
+
+bool fileSystemLacksNoReplace (int error)
+{
+   #if EOPNOTSUPP != ENOTSUP
+    if (error == EOPNOTSUPP)
+        return true;
+   #endif
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+// For file systems without RENAME_NOREPLACE. A file gets its new name as a second hard link,
+// which the system refuses when the name is taken; only where there are no hard links (FAT)
+// and for folders does a test before the rename leave a short window.
+bool renameWithoutNoReplaceFlag (const char* from, const char* to)
+{
+    struct stat source {};
+    if (::lstat (from, &source) != 0)
+        return false;
+
+    if (! S_ISDIR (source.st_mode))
+    {
+        if (::link (from, to) == 0)
+        {
+            if (::unlink (from) == 0)
+                return true;
+
+            ::unlink (to);
+            return false;
+        }
+
+        if (errno != EPERM && ! fileSystemLacksNoReplace (errno))
+            return false;
+    }
+
+    struct stat target {};
+    if (::lstat (to, &target) == 0 || errno != ENOENT)
+        return false;
+
+    return ::rename (from, to) == 0;
 }
 #endif
 } // namespace
@@ -84,5 +130,25 @@ bool PlatformFolders::appendInOneWrite (const juce::File& file, const std::strin
     const auto written = ::write (fd, bytes.data(), bytes.size());
     ::close (fd);
     return written == static_cast<ssize_t> (bytes.size());
+   #endif
+}
+
+bool PlatformFolders::renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+   #if JUCE_WINDOWS
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target.
+    return ::MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(), 0) != 0;
+   #elif JUCE_LINUX
+    const auto fromPath = from.getFullPathName();
+    const auto toPath = to.getFullPathName();
+    if (::renameat2 (AT_FDCWD, fromPath.toRawUTF8(), AT_FDCWD, toPath.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+
+    if (! fileSystemLacksNoReplace (errno))
+        return false;
+
+    return renameWithoutNoReplaceFlag (fromPath.toRawUTF8(), toPath.toRawUTF8());
+   #else
+    return renameWithoutNoReplaceFlag (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8());
    #endif
 }

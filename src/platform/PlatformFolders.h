@@ -19,4 +19,8 @@ struct PlatformFolders
     // lines appended at the same time by other threads or processes never interleave.
     // False when the file could not be opened or not every byte was written.
     static bool appendInOneWrite (const juce::File& file, const std::string& bytes);
+
+    // Renames a file or folder unless an entry of the new name exists, which is never
+    // replaced, also when it appears at the same moment. False when nothing was renamed.
+    static bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 };

@@ -13,4 +13,6 @@ set(VELLMORIN_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/UpdateReplyTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CallHomeStampTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramLauncherTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetFilesTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetBrowserStateTests.cpp
 )
