@@ -50,6 +50,11 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetBrowserState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presets/PresetFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetQuestion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/TableDemoComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/EditableTextCustomComponent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetHost.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/presets/PresetItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/ImageClippingLed.cpp

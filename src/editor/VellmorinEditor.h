@@ -86,6 +86,7 @@ public:
     // Children the tests look at.
     juce::TextButton& GetPresetsButton() noexcept { return presetsButton; }
     juce::TextButton& GetHomeButton() noexcept { return homeButton; }
+    PresetMain& GetPresetPage() noexcept { return *presetMain; }
     juce::TextButton& GetDualMonoButton() noexcept { return dualMonoButton; }
     juce::TextButton& GetStereoButton() noexcept { return stereoButton; }
     juce::TextButton& GetOkButton (int i) noexcept { return *okButtons[(size_t) i]; }

@@ -14,4 +14,6 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/AboutWindowTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CallHomeTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MenuTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetBrowserTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PresetPageFileTests.cpp
 )

@@ -1,0 +1,237 @@
+// The preset page through the real window, in this process, on the virtual display: clicking
+// presets, saving, a linked unit following a preset, the menus, and the row stack that the
+// page does not use. Snapshots of the page are written next to the test log
+// (VELLMORIN_SNAPSHOTS names another folder).
+#include "PresetPageFixture.h"
+#include "WindowSnapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetPageTesting;
+
+//==============================================================================
+// Loading and saving.
+
+// A preset written by the page's own "Save" comes back on a click: the page hands the path to
+// the instance, whose timer loads it into the knobs and the host's parameters.
+TEST_F (PresetBrowserTest, ClickingAPresetSavedFromThePageLoadsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("Drums").createDirectory();
+        r.getChildFile ("Vocals").createDirectory();
+        writeFile (r.getChildFile ("Old.fxb"), "x");
+    }));
+    setKnobs (0.5, 0.75);
+    ASSERT_NO_FATAL_FAILURE (save ("Warm"));
+    ASSERT_TRUE (root.getChildFile ("Warm.fxb").existsAsFile());
+    EXPECT_TRUE (lists (0, "Warm.fxb"));
+    WindowSnapshots::save (page(), "presets-root");
+
+    setKnobs (0.2, 0.1);
+    ASSERT_TRUE (press (0, "Warm.fxb"));
+    EXPECT_EQ (data().GetPresetToLoad(), root.getChildFile ("Warm.fxb").getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }));
+    EXPECT_FLOAT_EQ (processor->getParameter (KnobInputL), 0.5f);
+    EXPECT_FLOAT_EQ (processor->getParameter (KnobThresholdL), 0.75f);
+    EXPECT_EQ (page().GetNameEditor().getText(), "Warm.fxb") << "a second Save targets the same file";
+
+    // The table's own selection counts as a click.
+    setKnobs (0.2, 0.1);
+    column (0)->GetTable().deselectAllRows();
+    tick();
+    column (0)->GetTable().selectRow (rowOf (*column (0), "Warm.fxb"));
+    tick();
+    EXPECT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }));
+}
+
+// "Save" writes into the current folder, the one last clicked, with ".fxb" appended unless the
+// name holds it (exact case), and the column of that folder lists the file at once.
+TEST_F (PresetBrowserTest, SavingListsTheNewFileInTheCurrentFolder)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) { r.getChildFile ("Live").createDirectory(); }));
+    knob (KnobInputL).setValue (0.5, juce::sendNotificationSync);
+
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = { { "mine", "mine.fxb" }, { "a.fxb.bak", "a.fxb.bak" }, { "Up.FXB", "Up.FXB.fxb" } };
+    for (const auto& c : cases)
+    {
+        ASSERT_NO_FATAL_FAILURE (save (c.typed));
+        EXPECT_TRUE (root.getChildFile (c.written).existsAsFile()) << c.typed;
+        EXPECT_TRUE (lists (0, c.written)) << c.typed;
+    }
+
+    ASSERT_TRUE (press (0, "Live"));
+    ASSERT_NE (column (1), nullptr);
+    ASSERT_NO_FATAL_FAILURE (save ("deep"));
+    EXPECT_TRUE (root.getChildFile ("Live/deep.fxb").existsAsFile());
+    EXPECT_TRUE (lists (1, "deep.fxb"));
+    EXPECT_FALSE (lists (0, "deep.fxb"));
+    WindowSnapshots::save (page(), "presets-two-columns");
+}
+
+// A name that would leave the folder writes nothing anywhere and says so.
+TEST_F (PresetBrowserTest, AnInvalidNameWritesNothingAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) { r.getChildFile ("a").createDirectory(); }));
+    knob (KnobInputL).setValue (0.5, juce::sendNotificationSync);
+    const auto before = treeOf (root);
+
+    page().GetNameEditor().setText ("a/b", juce::sendNotification);
+    page().GetSaveButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }));
+    PluginHost::pumpMessages (200);
+    EXPECT_EQ (treeOf (root), before);
+    EXPECT_FALSE (root.getChildFile ("a/b").exists());
+    EXPECT_FALSE (root.getChildFile ("a/b.fxb").exists());
+
+    auto* box = PresetQuestion::FindOpen ("Preset not saved");
+    ASSERT_NE (box, nullptr);
+    const auto buttons = buttonTextsOf (*box);
+    ASSERT_FALSE (buttons.empty());
+    pressButton (*box, buttons.front());
+    EXPECT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }));
+}
+
+// A preset loaded from the page goes out to the linked unit like any change; the page is
+// reached through the window's own "Presets" button.
+TEST_F (PresetBrowserTest, APresetLoadedFromThePageReachesTheLinkedUnit)
+{
+    SimulatedUnit unit { SimulatedUnit::Identity::at (unitAddress) };
+    unit.setStatusInterval (30);
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    ASSERT_NO_FATAL_FAILURE (open());
+    ASSERT_TRUE (pumpUntil ([&] {
+        editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
+        return editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+    }, linkTimeoutMs));
+    PluginHost::pumpMessages (500);   // the recall is done
+
+    editor->GetPresetsButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] {
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        return editor->GetViewMode() == VellmorinEditor::ViewPresets;
+    }));
+    PluginHost::pumpMessages (100);
+    EXPECT_TRUE (page().isVisible());
+
+    const auto unitInput = [&] { return unit.control (UnitProtocol::KNOB_ADDR_INPUT).value; };
+    setKnobs (0.5, 0.75);
+    ASSERT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }));
+    ASSERT_NO_FATAL_FAILURE (save ("Linked"));
+    setKnobs (0.2, 0.1);
+    ASSERT_TRUE (pumpUntil ([&] { return unitInput() < 300; }));
+    unit.clearReceived();
+
+    ASSERT_TRUE (press (0, "Linked.fxb"));
+    EXPECT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }));
+    EXPECT_TRUE (knobsAre (0.5, 0.75));
+    EXPECT_FALSE (unit.receivedRequests().empty());
+    WindowSnapshots::save (*editor, "presets-window-linked");
+}
+
+// A cleared selection is no click: nothing is loaded.
+TEST_F (PresetBrowserTest, AClearedSelectionRequestsNoLoad)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) { writeFile (r.getChildFile ("One.fxb"), "x"); }));
+    ASSERT_TRUE (press (0, "One.fxb"));
+    const auto requested = data().GetPresetToLoad();
+    EXPECT_EQ (requested, root.getChildFile ("One.fxb").getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { return ! data().GetLoadPresetRequest(); }));
+
+    column (0)->GetTable().deselectAllRows();
+    tick();
+    EXPECT_FALSE (data().GetLoadPresetRequest());
+    EXPECT_EQ (data().GetPresetToLoad(), requested);
+}
+
+//==============================================================================
+// Menus and their questions.
+
+TEST_F (PresetBrowserTest, TheMenusOfferTheirItemsAndPasteFollowsTheClipboard)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("Folder").createDirectory();
+        writeFile (r.getChildFile ("File.fxb"), "x");
+    }));
+    auto* folderCell = cellOf (0, "Folder");
+    auto* fileCell = cellOf (0, "File.fxb");
+    ASSERT_NE (folderCell, nullptr);
+    ASSERT_NE (fileCell, nullptr);
+    EXPECT_TRUE (folderCell->IsFolder());
+    EXPECT_FALSE (fileCell->IsFolder());
+
+    const auto backgroundMenu = [] (bool pasteEnabled) {
+        return std::vector<MenuItem> { { 1, "Rename", false }, { 2, "Open in file system", true },
+                                       { 4, "Paste", pasteEnabled }, { 5, "New folder", true } };
+    };
+    const auto folderMenu = [] (bool pasteEnabled) {
+        return std::vector<MenuItem> { { 1, "Rename", true }, { 2, "Open in file system", true }, { 4, "Paste", pasteEnabled } };
+    };
+    const std::vector<MenuItem> fileMenu { { 1, "Rename", true }, { 2, "Open in file system", true },
+                                           { 3, "Copy", true }, { 4, "Delete", true } };
+
+    EXPECT_EQ (itemsOf (column (0)->CreateBackgroundMenu()), backgroundMenu (false));
+    EXPECT_EQ (itemsOf (folderCell->CreateMenu()), folderMenu (false));
+    EXPECT_EQ (itemsOf (fileCell->CreateMenu()), fileMenu);
+
+    fileCell->HandleFileMenuResult (Cell::copyItem, fileCell->GetPath());
+    EXPECT_EQ (itemsOf (column (0)->CreateBackgroundMenu()), backgroundMenu (true));
+    EXPECT_EQ (itemsOf (folderCell->CreateMenu()), folderMenu (true));
+    EXPECT_EQ (itemsOf (fileCell->CreateMenu()), fileMenu);
+    EXPECT_EQ (treeOf (root).size(), 2u) << "Copy writes nothing yet";
+}
+
+// A right press on a file that was not selected selects it, and so loads it, before its menu.
+TEST_F (PresetBrowserTest, ARightPressSelectsTheRowBeforeItsMenuOpens)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) { writeFile (r.getChildFile ("Right.fxb"), "x"); }));
+    const auto previous = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::rightButtonModifier;
+    const bool pressed = press (0, "Right.fxb", juce::ModifierKeys::rightButtonModifier);
+    juce::ModifierKeys::currentModifiers = previous;
+    juce::PopupMenu::dismissAllActiveMenus();
+    PluginHost::pumpMessages (100);
+
+    ASSERT_TRUE (pressed);
+    EXPECT_TRUE (column (0)->GetTable().isRowSelected (rowOf (*column (0), "Right.fxb")));
+    EXPECT_EQ (data().GetPresetToLoad(), root.getChildFile ("Right.fxb").getFullPathName());
+    EXPECT_TRUE (root.getChildFile ("Right.fxb").existsAsFile()) << "a dismissed menu does nothing";
+}
+
+TEST (PresetHostRows, RowsStackAndASecondPressAsksNothing)
+{
+    PresetBrowserState state;
+    PresetHost host;
+    for (int i = 0; i < 3; ++i)
+        host.AddItem (std::make_unique<PresetItem> (state, "p" + juce::String (i), "/presets/p" + juce::String (i) + ".fxb",
+                                                    i == 0, 1, i));
+    host.setScale (1.0f);
+    EXPECT_EQ (host.getWidth(), 260);
+    EXPECT_EQ (host.getHeight(), 102);
+    EXPECT_EQ (host.GetItem (1)->getBounds(), juce::Rectangle<int> (10, 34, 244, 34));
+    EXPECT_EQ (host.GetItem (3), nullptr);
+
+    auto& file = *host.GetItem (2);
+    file.mouseDown (pressOn (file, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (state.TestSelectionChanged());
+    EXPECT_FALSE (state.TestOpenFolder());
+    EXPECT_EQ (state.GetSelectedPath(), "/presets/p2.fxb");
+    EXPECT_EQ (state.GetSelectedRow (1), 2);
+    file.mouseDown (pressOn (file, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (state.TestSelectionChanged());
+    EXPECT_TRUE (file.isSelected());
+
+    auto& folder = *host.GetItem (0);
+    folder.mouseDown (pressOn (folder, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (state.TestSelectionChanged());
+    EXPECT_TRUE (state.TestOpenFolder());
+    EXPECT_EQ (state.GetSelectedColumn(), 1);
+    folder.timerCallback();
+    file.timerCallback();
+    EXPECT_TRUE (folder.isSelected());
+    EXPECT_FALSE (file.isSelected());
+}

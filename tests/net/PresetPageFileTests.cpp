@@ -1,0 +1,330 @@
+// The preset page's work on files through the real window: the paste questions, a question
+// answered after the window closed, new folders and renames, deep folder trees and long
+// folders. Snapshots of the page are written next to the test log (VELLMORIN_SNAPSHOTS names
+// another folder).
+#include "PresetPageFixture.h"
+#include "WindowSnapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetPageTesting;
+
+namespace
+{
+struct PasteCase
+{
+    const char* name;
+    bool ontoFolderCell;   // the folder cell's "Paste", else the column background's
+    bool answerOk;
+};
+
+void PrintTo (const PasteCase& c, std::ostream* out) { *out << c.name; }
+
+std::string nameOf (const testing::TestParamInfo<PasteCase>& paste) { return paste.param.name; }
+
+class PresetPasteTest : public PresetBrowserTest, public testing::WithParamInterface<PasteCase>
+{
+};
+
+const PasteCase pasteCases[] = {
+    { "BackgroundCancel", false, false },
+    { "BackgroundOk", false, true },
+    { "FolderCellCancel", true, false },
+    { "FolderCellOk", true, true },
+};
+} // namespace
+
+// A paste onto an existing name asks first, with the texts of the menu it came from;
+// "Cancel" leaves the target as it was, "OK" replaces its contents with the copied bytes.
+TEST_P (PresetPasteTest, PastingOntoAnExistingNameAsksFirst)
+{
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+        writeFile (r.getChildFile ("Dest/a.fxb"), "old");
+        writeFile (r.getChildFile ("a.fxb"), "old");
+    }));
+    ASSERT_TRUE (press (0, "Source"));
+    auto* copied = cellOf (1, "a.fxb");
+    ASSERT_NE (copied, nullptr);
+    copied->HandleFileMenuResult (Cell::copyItem, copied->GetPath());
+    ASSERT_TRUE (page().GetBrowserState().HasClipboardPath());
+    const auto clipboard = page().GetBrowserState().GetClipboardPath();
+
+    juce::File target;
+    if (c.ontoFolderCell)
+    {
+        auto* dest = cellOf (0, "Dest");
+        ASSERT_NE (dest, nullptr);
+        target = root.getChildFile ("Dest/a.fxb");
+        dest->HandleFolderMenuResult (Cell::pasteIntoItem, root.getChildFile ("Dest").getFullPathName(), clipboard);
+    }
+    else
+    {
+        target = root.getChildFile ("a.fxb");
+        column (0)->HandleBackgroundMenuResult (TableDemoComponent::pasteItem, root.getFullPathName(), clipboard);
+    }
+
+    const juce::String title = "Preset already exists";
+    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) != nullptr; }));
+    auto* box = PresetQuestion::FindOpen (title);
+    const juce::String message = c.ontoFolderCell ? "This preset already exists. Do you want to replace it?"
+                                                  : "This Preset already exists. Do you want to replace it?";
+    const juce::String ok = c.ontoFolderCell ? "Ok" : "OK";
+    EXPECT_EQ (box->getDescription(), title + ". " + message);
+    EXPECT_EQ (buttonTextsOf (*box), (std::vector<juce::String> { ok, "Cancel" }));
+    EXPECT_EQ (target.loadFileAsString(), "old") << "nothing is written before the answer";
+
+    ASSERT_TRUE (pressButton (*box, c.answerOk ? ok : "Cancel"));
+    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) == nullptr; }));
+    tick();
+    EXPECT_EQ (target.loadFileAsString(), c.answerOk ? "copied" : "old");
+    EXPECT_EQ (root.getChildFile ("Source/a.fxb").loadFileAsString(), "copied");
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, PresetPasteTest, testing::ValuesIn (pasteCases), nameOf);
+
+// The window closes while a paste question waits: the answer still pastes the file captured
+// when the question opened, and touches nothing else.
+TEST_F (PresetBrowserTest, AnsweringAPasteQuestionAfterTheWindowClosedPastesOnly)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+        writeFile (r.getChildFile ("Dest/a.fxb"), "old");
+    }));
+    ASSERT_TRUE (press (0, "Source"));
+    auto* copied = cellOf (1, "a.fxb");
+    ASSERT_NE (copied, nullptr);
+    copied->HandleFileMenuResult (Cell::copyItem, copied->GetPath());
+    auto* dest = cellOf (0, "Dest");
+    ASSERT_NE (dest, nullptr);
+    dest->HandleFolderMenuResult (Cell::pasteIntoItem, root.getChildFile ("Dest").getFullPathName(),
+                                  page().GetBrowserState().GetClipboardPath());
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") != nullptr; }));
+
+    auto expected = treeOf (root);
+    expected["Dest/a.fxb"] = "copied";
+    editor.reset();
+    presetPage = nullptr;
+    PluginHost::pumpMessages (100);
+
+    auto* box = PresetQuestion::FindOpen ("Preset already exists");
+    ASSERT_NE (box, nullptr) << "the question belongs to the instance";
+    const auto buttons = buttonTextsOf (*box);
+    ASSERT_FALSE (buttons.empty());
+    ASSERT_TRUE (pressButton (*box, buttons.front()));
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }));
+    PluginHost::pumpMessages (200);
+    EXPECT_EQ (treeOf (root), expected);
+}
+
+// A paste that cannot copy never empties its target: the copied file pasted back into its
+// own folder, and a copied file deleted (through its menu, which keeps the clipboard) before
+// the paste. A question, if one comes, is answered with its first button.
+TEST_F (PresetBrowserTest, APasteThatCannotCopyLeavesTheTargetIntact)
+{
+    struct Case
+    {
+        const char* name;
+        bool deleteCopiedFirst;
+    };
+    const Case cases[] = { { "into its own folder", false }, { "after the copied file was deleted", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+            writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+            writeFile (r.getChildFile ("a.fxb"), "old");
+        }));
+        const auto pasteFolder = c.deleteCopiedFirst ? root : root.getChildFile ("Source");
+        ASSERT_TRUE (press (0, "Source"));
+        auto* copied = cellOf (1, "a.fxb");
+        ASSERT_NE (copied, nullptr);
+        const auto copiedPath = copied->GetPath();
+        copied->HandleFileMenuResult (Cell::copyItem, copiedPath);
+        if (c.deleteCopiedFirst)
+        {
+            copied->HandleFileMenuResult (Cell::deleteItem, copiedPath);
+            tick();
+            EXPECT_FALSE (juce::File (copiedPath).exists());
+            EXPECT_FALSE (lists (1, "a.fxb"));
+            EXPECT_TRUE (page().GetBrowserState().HasClipboardPath()) << "Delete keeps the clipboard";
+        }
+        const auto before = treeOf (root);
+
+        auto* pasteColumn = column (c.deleteCopiedFirst ? 0 : 1);
+        pasteColumn->HandleBackgroundMenuResult (TableDemoComponent::pasteItem, pasteFolder.getFullPathName(),
+                                                 page().GetBrowserState().GetClipboardPath());
+        PluginHost::pumpMessages (100);
+        if (auto* box = PresetQuestion::FindOpen ("Preset already exists"))
+        {
+            const auto buttons = buttonTextsOf (*box);
+            ASSERT_FALSE (buttons.empty());
+            pressButton (*box, buttons.front());
+            ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }));
+        }
+        tick();
+        EXPECT_EQ (treeOf (root), before);
+        close();
+    }
+}
+
+//==============================================================================
+// New folders and renames.
+
+// "New folder" lists the folder selected with its name open for typing; Return renames it.
+TEST_F (PresetBrowserTest, ANewFolderOpensItsNameAndReturnRenamesIt)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("untitled folder").createDirectory();
+        writeFile (r.getChildFile ("p.fxb"), "x");
+    }));
+    column (0)->HandleBackgroundMenuResult (TableDemoComponent::newFolderItem, root.getFullPathName(), {});
+    EXPECT_TRUE (root.getChildFile ("untitled folder 1").isDirectory());
+
+    Cell* cell = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] {
+        page().timerCallback();
+        cell = cellOf (0, "untitled folder 1");
+        return cell != nullptr && cell->isBeingEdited();
+    }, 2000));
+    EXPECT_TRUE (column (0)->GetTable().isRowSelected (rowOf (*column (0), "untitled folder 1")));
+    EXPECT_EQ (column (1), nullptr) << "the new folder's selection opens nothing";
+
+    ASSERT_NO_FATAL_FAILURE (typeAndReturn (*cell, "Drums"));
+    EXPECT_TRUE (root.getChildFile ("Drums").isDirectory());
+    EXPECT_FALSE (root.getChildFile ("untitled folder 1").exists());
+    EXPECT_TRUE (lists (0, "Drums"));
+    EXPECT_FALSE (lists (0, "untitled folder 1"));
+}
+
+// A rename onto a name the folder holds fails; both entries stay, the column shows the old
+// name. The same edit to a free name renames.
+TEST_F (PresetBrowserTest, RenamingOntoAnExistingNameKeepsBoth)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        writeFile (r.getChildFile ("a.fxb"), "a");
+        writeFile (r.getChildFile ("b.fxb"), "b");
+    }));
+    auto* cell = cellOf (0, "a.fxb");
+    ASSERT_NE (cell, nullptr);
+    ASSERT_NO_FATAL_FAILURE (typeAndReturn (*cell, "b.fxb"));
+
+    EXPECT_EQ (root.getChildFile ("a.fxb").loadFileAsString(), "a");
+    EXPECT_EQ (root.getChildFile ("b.fxb").loadFileAsString(), "b");
+    EXPECT_TRUE (lists (0, "a.fxb"));
+    EXPECT_TRUE (lists (0, "b.fxb"));
+    cell = cellOf (0, "a.fxb");
+    ASSERT_NE (cell, nullptr);
+    EXPECT_EQ (cell->getText(), "a.fxb");
+
+    ASSERT_NO_FATAL_FAILURE (typeAndReturn (*cell, "c"));
+    EXPECT_FALSE (root.getChildFile ("a.fxb").exists());
+    EXPECT_EQ (root.getChildFile ("c").loadFileAsString(), "a") << "the name is taken as typed";
+    EXPECT_TRUE (lists (0, "c"));
+    EXPECT_FALSE (lists (0, "a.fxb"));
+}
+
+//==============================================================================
+// Deep and long folders.
+
+// Folders five deep open one after another; the deepest three columns stay in view, and a
+// click in the leftmost of them brings the shallower ones back.
+TEST_F (PresetBrowserTest, DeepFoldersKeepTheDeepestThreeColumnsInView)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        writeFile (r.getChildFile ("L1/L2/L3/L4/L5/deepest.fxb"), "x");
+        writeFile (r.getChildFile ("L1/one.fxb"), "x");
+        writeFile (r.getChildFile ("top.fxb"), "x");
+    }));
+
+    const char* levels[] = { "L1", "L2", "L3", "L4", "L5" };
+    for (int c = 0; c < 5; ++c)
+    {
+        ASSERT_TRUE (press (c, levels[c])) << "column " << c;
+        ASSERT_NE (column (c + 1), nullptr) << "column " << c + 1;
+        EXPECT_EQ (column (c + 1)->GetFolderPath(), column (c)->GetPaths()[rowOf (*column (c), levels[c])]);
+        EXPECT_EQ (page().GetDeepestColumn(), c + 1);
+        EXPECT_EQ (page().GetFirstColumnInView(), juce::jmax (0, c + 1 - 2));
+        for (int shown = 0; shown <= c + 1; ++shown)
+            EXPECT_EQ (column (shown)->isVisible(), shown >= page().GetFirstColumnInView())
+                << "column " << shown << " after opening column " << c + 1;
+        if (c == 0)
+            WindowSnapshots::save (page(), "presets-two-columns-deep");
+        if (c == 2)
+            WindowSnapshots::save (page(), "presets-four-columns-deep");
+    }
+    EXPECT_TRUE (lists (5, "deepest.fxb"));
+
+    // The columns in view sit side by side, left to right.
+    const int first = page().GetFirstColumnInView();
+    EXPECT_LT (column (first)->getX(), column (first + 1)->getX());
+    EXPECT_LT (column (first + 1)->getX(), column (first + 2)->getX());
+    EXPECT_LE (column (first + 2)->getRight(), page().getWidth());
+
+    ASSERT_EQ (first, 3);
+    ASSERT_TRUE (press (3, "L4"));
+    EXPECT_EQ (page().GetDeepestColumn(), 4);
+    EXPECT_LT (page().GetFirstColumnInView(), first);
+    EXPECT_TRUE (column (page().GetFirstColumnInView())->isVisible());
+    EXPECT_FALSE (column (5) != nullptr && column (5)->isVisible());
+
+    // Back at the root: one click on a shallow folder shows the shallow columns again.
+    for (int step = 0; step < 5 && page().GetFirstColumnInView() > 0; ++step)
+    {
+        const int back = page().GetFirstColumnInView();
+        ASSERT_TRUE (press (back, levels[back])) << "column " << back;
+        ASSERT_LT (page().GetFirstColumnInView(), back);
+    }
+    ASSERT_TRUE (press (0, "L1"));
+    EXPECT_EQ (page().GetDeepestColumn(), 1);
+    EXPECT_TRUE (column (0)->isVisible());
+    EXPECT_TRUE (column (1)->isVisible());
+    EXPECT_FALSE (column (2) != nullptr && column (2)->isVisible());
+}
+
+// More than a hundred presets and more than 99 rows: every one is listed and the last can be
+// scrolled to and clicked.
+TEST_F (PresetBrowserTest, AFolderOfManyPresetsListsThemAll)
+{
+    constexpr int folders = 5, presets = 120;
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        for (int i = 0; i < folders; ++i)
+            r.getChildFile ("Many/d" + juce::String (i)).createDirectory();
+        for (int i = 0; i < presets; ++i)
+            writeFile (r.getChildFile ("Many/p" + juce::String (i).paddedLeft ('0', 3) + ".fxb"), juce::String (i));
+    }));
+    ASSERT_TRUE (press (0, "Many"));
+    auto* many = column (1);
+    ASSERT_NE (many, nullptr);
+    EXPECT_EQ (many->getNumRows(), folders + presets);
+    EXPECT_EQ (many->GetNames().size(), folders + presets);
+    for (int i = 0; i < presets; ++i)
+        EXPECT_GE (rowOf (*many, "p" + juce::String (i).paddedLeft ('0', 3) + ".fxb"), 0) << i;
+
+    const int last = folders + presets - 1;
+    many->GetTable().scrollToEnsureRowIsOnscreen (last);
+    PluginHost::pumpMessages (50);
+    auto* cell = many->GetCell (last);
+    ASSERT_NE (cell, nullptr);
+    EXPECT_EQ (cell->GetPath(), many->GetPaths()[last]);
+    EXPECT_EQ (cell->getText(), many->GetNames()[last]);
+    cell->mouseDown (pressOn (*cell, juce::ModifierKeys::leftButtonModifier));
+    tick();
+    EXPECT_EQ (data().GetPresetToLoad(), many->GetPaths()[last]);
+}
+
+TEST_F (PresetBrowserTest, AnEmptyRootShowsAnEmptyColumn)
+{
+    ASSERT_NO_FATAL_FAILURE (open());
+    EXPECT_EQ (column (0)->getNumRows(), 0);
+    EXPECT_TRUE (column (0)->isVisible());
+    EXPECT_EQ (column (1), nullptr);
+    WindowSnapshots::save (page(), "presets-empty-root");
+}
+
+//==============================================================================
+// The row design that the page does not use.
+
+// Rows stack without gaps and the host fits them; a press on the selected row asks nothing.
