@@ -34,6 +34,7 @@ Cell::EditableTextCustomComponent (TableDemoComponent& ownerColumn, PresetBrowse
     // Losing the focus discards an edit; Return (or a click elsewhere while a box is open)
     // commits it.
     setEditable (true, true, true);
+    setFont (juce::Font (14.0f * (1.0f + owner.GetScale())));
     setText (name, juce::dontSendNotification);
     startTimer (timerMs);
 }

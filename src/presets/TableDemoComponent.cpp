@@ -17,6 +17,8 @@ constexpr juce::uint32 outlineColour = 0xff808080;
 constexpr juce::uint32 selectedRowColour = 0xffadd8e6;
 constexpr float alternateRowShade = 0.03f;
 constexpr float iconSize = 15.0f;
+constexpr int rowHeight = 20;
+constexpr int headerHeight = 25;
 
 const juce::String replaceTitle ("Preset already exists");
 const juce::String columnReplaceMessage ("This Preset already exists. Do you want to replace it?");
@@ -64,6 +66,9 @@ TableDemoComponent::TableDemoComponent (const juce::String& folderToList, const 
 
     table.setColour (juce::ListBox::outlineColourId, juce::Colour (outlineColour));
     table.setOutlineThickness (1);
+    // Rows, header and names grow with the window, so a large window stays legible.
+    table.setRowHeight (Scaled ((float) rowHeight));
+    table.setHeaderHeight (Scaled ((float) headerHeight));
     table.setAutoSizeMenuOptionShown (false);
     // The names are cut with an ellipsis; a horizontal bar would only cover the last row.
     table.getViewport()->setScrollBarsShown (true, false);
@@ -109,7 +114,8 @@ void TableDemoComponent::paintCell (juce::Graphics& g, int rowNumber, int column
     if (columnId == iconColumnId)
     {
         if (IsFolderRow (rowNumber) && folderIcon != nullptr)
-            folderIcon->drawWithin (g, { 4.0f * scale + 4.0f, scale + 2.0f, iconSize, iconSize },
+            folderIcon->drawWithin (g, { 4.0f * scale + 4.0f, ((float) height - iconSize * (1.0f + scale)) * 0.5f,
+                                         iconSize * (1.0f + scale), iconSize * (1.0f + scale) },
                                     juce::RectanglePlacement::stretchToFit, 1.0f);
     }
     else if (columnId == nameColumnId)

@@ -235,3 +235,19 @@ TEST (PresetHostRows, RowsStackAndASecondPressAsksNothing)
     EXPECT_TRUE (folder.isSelected());
     EXPECT_FALSE (file.isSelected());
 }
+
+// The page follows the window's GUI size: columns, name field and button land on their base
+// places scaled as v * s + v.
+TEST_F (PresetBrowserTest, ThePageFollowsTheGuiSize)
+{
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("Drums").createDirectory();
+        writeFile (r.getChildFile ("Warm.fxb"), "x");
+    }, 1.0f));
+    page().setScale (1.0f);
+
+    EXPECT_EQ (column (0)->getBounds(), juce::Rectangle<int> (14, 10, 300, 418));
+    EXPECT_EQ (page().GetNameEditor().getBounds(), juce::Rectangle<int> (1282, 348, 304, 30));
+    EXPECT_EQ (page().GetSaveButton().getBounds(), juce::Rectangle<int> (1282, 388, 304, 30));
+    WindowSnapshots::save (page(), "presets-size-1");
+}
