@@ -56,7 +56,7 @@ XErrorHandler handlerBeforeTheRecorder = nullptr;
 int recordXError (Display* display, XErrorEvent* event)
 {
     const std::lock_guard<std::mutex> guard (xErrorLock);
-    xErrorsSeen.push_back ({ display == hostDisplay(), event->request_code, event->error_code });
+    xErrorsSeen.push_back ({ display == hostDisplay(), event->request_code, event->error_code, event->resourceid });
     return 0;
 }
 
@@ -185,20 +185,30 @@ juce::Image shownOnTheDisplay (juce::Component& window)
     return image;
 }
 
-bool showsThePanel (const juce::Image& image)
+Tones tonesOf (const juce::Image& image)
 {
     // Every other pixel each way is plenty for shares.
-    double light = 0.0, dark = 0.0, black = 0.0;
+    Tones tones;
     const auto share = 4.0 / std::max (1, image.getWidth() * image.getHeight());
     for (int y = 0; y < image.getHeight(); y += 2)
         for (int x = 0; x < image.getWidth(); x += 2)
         {
             const auto colour = image.getPixelAt (x, y);
-            light += colour.getBrightness() > 0.9f ? share : 0.0;
-            dark += colour.getBrightness() < 0.35f ? share : 0.0;
-            black += (colour.getARGB() & 0xffffff) == 0 ? share : 0.0;
+            tones.light += colour.getBrightness() > 0.9f ? share : 0.0;
+            tones.dark += colour.getBrightness() < 0.35f ? share : 0.0;
+            tones.black += (colour.getARGB() & 0xffffff) == 0 ? share : 0.0;
         }
-    return light < 0.3 && dark > 0.5 && black < 0.2;
+    return tones;
+}
+
+bool showsThePanel (const Tones& tones)
+{
+    return tones.light < 0.3 && tones.dark > 0.5 && tones.black < 0.2;
+}
+
+bool showsThePanel (const juce::Image& image)
+{
+    return showsThePanel (tonesOf (image));
 }
 
 double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place)

@@ -28,6 +28,7 @@ namespace HostedDisplay
     {
         bool onTheHostsConnection;
         int request, code;
+        unsigned long resource = 0;
     };
 
     class XErrorRecorder
@@ -50,6 +51,16 @@ namespace HostedDisplay
 
     // Dark metal, neither the light views before it nor the host's black.
     bool showsThePanel (const juce::Image& image);
+
+    // How a picture's pixels divide into light, dark and the pure black that the host paints
+    // under the plug-in's window, as shares of the whole.
+    struct Tones
+    {
+        double light = 0.0, dark = 0.0, black = 0.0;
+    };
+
+    Tones tonesOf (const juce::Image& image);
+    bool showsThePanel (const Tones& tones);
 
     // The share of a place's pixels that two pictures show differently.
     double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> place);

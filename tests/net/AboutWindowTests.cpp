@@ -4,6 +4,7 @@
 // once the instance has closed.
 #include "NetTestSupport.h"
 #include "WindowSnapshots.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 
 #include "core/GlobalData.h"
@@ -21,23 +22,13 @@
 #include <string>
 #include <vector>
 
+using WindowTestSupport::waitFor;
+
 namespace
 {
 using AboutPointer = juce::Component::SafePointer<AboutUs>;
 
 constexpr int closeTimeoutMs = 5000;
-
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        PluginHost::pumpMessages (20);
-    }
-    return true;
-}
 
 // Opens the window as the right-click menu's "About" does: the serial number and the version
 // taken now, 300 by 300 at the mouse, fixed size, native title bar, on top, kept with its

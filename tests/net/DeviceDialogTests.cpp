@@ -5,6 +5,7 @@
 // or their instance. Every way out of a chooser lets the waiting instance go on.
 #include "NetTestSupport.h"
 #include "WindowSnapshots.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -20,10 +21,10 @@
 #include <functional>
 #include <memory>
 
+using namespace WindowTestSupport;
+
 namespace
 {
-constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
-constexpr int answerTimeoutMs = 10000;
 const std::string addressA = "192.0.2.10", addressB = "192.0.2.11";
 const std::string storedSerial = "VM99999999";   // no unit on the network has it
 
@@ -34,24 +35,9 @@ SimulatedUnit::Identity identity (const std::string& address, const std::string&
     return unit;
 }
 
-juce::File settingsFile (int instance, const char* name)
-{
-    return TestEnvironment::productFolder().getChildFile (juce::String (instance)).getChildFile (name);
-}
-
 void storeSerial (int instance, const std::string& serial)
 {
-    const auto file = settingsFile (instance, "GuiSettings.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + juce::String (serial)
-                          + ";\r\nFPS = 30;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
-}
-
-void storeAddress (int instance, const std::string& address)
-{
-    const auto file = settingsFile (instance, "IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
+    storeGuiSettings (instance, 0, serial, 0);
 }
 
 std::string storedAddress (int instance)
@@ -67,76 +53,9 @@ MyAlertWindow* openQuestion()
     return nullptr;
 }
 
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        PluginHost::pumpMessages (20);
-    }
-    return true;
-}
-
-// One plug-in instance with its window open.
-struct Instance
-{
-    std::unique_ptr<VellmorinProcessor> processor;
-    std::unique_ptr<VellmorinEditor> editor;
-
-    void open()
-    {
-        processor = std::make_unique<VellmorinProcessor>();
-        editor.reset (dynamic_cast<VellmorinEditor*> (processor->createEditorIfNeeded()));
-        ASSERT_NE (editor, nullptr);
-        editor->setVisible (true);
-    }
-
-    void close()
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-    GlobalData& data() const { return *processor->GetGlobalData(); }
-
-    // Off the desktop nothing paints by itself, and painting applies what a view shows.
-    bool paintUntil (const std::function<bool()>& condition, int milliseconds)
-    {
-        return waitFor ([&]
-                        {
-                            if (editor != nullptr)
-                                editor->createComponentSnapshot (editor->getLocalBounds());
-                            return condition();
-                        },
-                        milliseconds);
-    }
-
-    bool reachesView (int view, int milliseconds = linkTimeoutMs)
-    {
-        return paintUntil ([&] { return editor->GetViewMode() == view && ! editor->ImagesLoading(); }, milliseconds);
-    }
-};
-
-class DeviceDialogTest : public ::testing::Test
+class DeviceDialogTest : public TwoInstancesTest
 {
 protected:
-    void SetUp() override { TestEnvironment::clearProductFolder(); }
-
-    void TearDown() override
-    {
-        second.close();
-        first.close();
-        PluginHost::pumpMessages (20);
-    }
-
-    void start (SimulatedUnit& unit)
-    {
-        unit.setStatusInterval (30);
-        ASSERT_TRUE (unit.start()) << unit.lastError();
-    }
-
     static juce::AlertWindow* held (DeviceDialogs::Holder holder) { return DeviceDialogs::GetHeld (holder); }
 
     static juce::ComboBox& devices (juce::AlertWindow& window)
@@ -152,8 +71,6 @@ protected:
         waitFor ([&] { return held (holder) != nullptr && held (holder)->isCurrentlyModal (false); }, milliseconds);
         return held (holder);
     }
-
-    Instance first, second;
 };
 
 int entryHolding (juce::ComboBox& combo, const std::string& text)

@@ -2,7 +2,9 @@
 // processors, windows and simulated units: what opens it (real pointer presses through the X
 // server, since the menu reads the pointer's own button state), what it offers, and what each
 // choice does to the instance, the unit and the launcher.
+#include "GuiTestSupport.h"
 #include "NetTestSupport.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -25,23 +27,12 @@
 #include <mutex>
 #include <vector>
 
+using namespace WindowTestSupport;
+using GuiTestSupport::itemsOf;
+
 namespace
 {
-constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
-constexpr int answerTimeoutMs = 10000;
 const std::string addressA = "192.0.2.10", addressB = "192.0.2.11";
-
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    return PluginHost::pumpUntil (condition, milliseconds);
-}
-
-void storeAddress (int instance, const std::string& address)
-{
-    const auto file = TestEnvironment::productFolder().getChildFile (juce::String (instance)).getChildFile ("IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
-}
 
 // The X server's own pointer, moved and pressed through the XTEST extension: the press reaches
 // the window as a user's would, and the server's button state says the same.
@@ -153,58 +144,14 @@ struct RecordingLauncher
     std::vector<std::string> targets;
 };
 
-// One plug-in instance with its window open.
-struct Instance
-{
-    std::unique_ptr<VellmorinProcessor> processor;
-    std::unique_ptr<VellmorinEditor> editor;
-
-    void open()
-    {
-        processor = std::make_unique<VellmorinProcessor>();
-        editor.reset (dynamic_cast<VellmorinEditor*> (processor->createEditorIfNeeded()));
-        ASSERT_NE (editor, nullptr);
-        editor->setVisible (true);
-    }
-
-    void close()
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-    GlobalData& data() const { return *processor->GetGlobalData(); }
-    MousePopUpMenue& menu() const { return editor->GetPopUpMenu(); }
-
-    // Off the desktop nothing paints by itself, and painting applies what a view shows.
-    bool reachesView (int view, int milliseconds = linkTimeoutMs)
-    {
-        return waitFor ([&]
-                        {
-                            editor->createComponentSnapshot (editor->getLocalBounds());
-                            return editor->GetViewMode() == view && ! editor->ImagesLoading();
-                        },
-                        milliseconds);
-    }
-};
-
-class MenuTest : public ::testing::Test
+class MenuTest : public TwoInstancesTest
 {
 protected:
-    void SetUp() override { TestEnvironment::clearProductFolder(); }
-
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        second.close();
-        first.close();
-        PluginHost::pumpMessages (50);
-    }
-
-    void start (SimulatedUnit& unit)
-    {
-        unit.setStatusInterval (30);
-        ASSERT_TRUE (unit.start()) << unit.lastError();
+        TwoInstancesTest::TearDown();
+        PluginHost::pumpMessages (30);
     }
 
     static void listUnits (GlobalData& data, const std::vector<std::string>& addresses)
@@ -221,27 +168,7 @@ protected:
                 return true;
         return false;
     }
-
-    Instance first, second;
 };
-
-struct Item
-{
-    int id;
-    juce::String text;
-    bool enabled;
-};
-
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        items.push_back ({ item.isSeparator ? -1 : item.itemID, item.text, item.isEnabled });
-    }
-    return items;
-}
 
 const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu)
 {
@@ -408,7 +335,7 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
 
     struct Case
     {
-        Instance* instance;
+        WindowedInstance* instance;
         SimulatedUnit* target;
         int id;
         bool master;

@@ -3,6 +3,7 @@
 // read menus and answer the page's boxes.
 #pragma once
 
+#include "GuiTestSupport.h"
 #include "TestEnvironment.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
@@ -67,47 +68,10 @@ inline juce::MouseEvent pressOn (juce::Component& target, juce::ModifierKeys mod
              0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, centre, now, 1, false };
 }
 
-struct MenuItem
-{
-    int id;
-    juce::String text;
-    bool enabled;
-
-    bool operator== (const MenuItem& other) const { return id == other.id && text == other.text && enabled == other.enabled; }
-};
-
-inline void PrintTo (const MenuItem& item, std::ostream* out)
-{
-    *out << item.id << " \"" << item.text << "\"" << (item.enabled ? "" : " (disabled)");
-}
-
-inline std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<MenuItem> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        items.push_back ({ it.getItem().itemID, it.getItem().text, it.getItem().isEnabled });
-    return items;
-}
-
-inline std::vector<juce::String> buttonTextsOf (juce::Component& box)
-{
-    std::vector<juce::String> texts;
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            texts.push_back (button->getButtonText());
-    return texts;
-}
-
-inline bool pressButton (juce::Component& box, const juce::String& text)
-{
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
-        {
-            button->triggerClick();
-            return true;
-        }
-    return false;
-}
+using GuiTestSupport::buttonTextsOf;
+using GuiTestSupport::itemsOf;
+using GuiTestSupport::MenuItem;
+using GuiTestSupport::pressButton;
 
 class PresetBrowserTest : public ::testing::Test
 {

@@ -5,6 +5,7 @@
 // both pages are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
 #include "WindowSnapshots.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -24,53 +25,21 @@
 #include <functional>
 #include <limits>
 
+using namespace WindowTestSupport;
+
 namespace
 {
-constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
-constexpr int answerTimeoutMs = 10000;
 const std::string unitAddress = "192.0.2.10";
 constexpr int brightnessAddress = 7;
 
-juce::File settingsFile (const char* name)
-{
-    return TestEnvironment::productFolder().getChildFile ("1").getChildFile (name);
-}
-
 juce::String guiSettings()
 {
-    return settingsFile ("GuiSettings.txt").loadFileAsString();
-}
-
-void storeGuiSettings (int knobResolution)
-{
-    const auto file = settingsFile ("GuiSettings.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("Size = 0.1;\r\nKnob Resolution = " + juce::String (knobResolution)
-                          + ";\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n");
-}
-
-void storeAddress (const std::string& address)
-{
-    const auto file = settingsFile ("IP.txt");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (address);
+    return settingsFile (1, "GuiSettings.txt").loadFileAsString();
 }
 
 int guiSettingsFilesAnywhere()
 {
     return (int) TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, "GuiSettings.txt").size();
-}
-
-bool waitFor (const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        PluginHost::pumpMessages (20);
-    }
-    return true;
 }
 
 std::vector<std::string> brightnessRequests (const SimulatedUnit& unit)
@@ -101,7 +70,7 @@ protected:
         unit.setControl (brightnessAddress, brightness);
         unit.setStatusInterval (30);
         ASSERT_TRUE (unit.start()) << unit.lastError();
-        storeAddress (unitAddress);
+        storeAddress (1, unitAddress);
     }
 
     void openInstance (bool withWindow)
@@ -133,16 +102,9 @@ protected:
         return *window;
     }
 
-    // Off the desktop nothing paints by itself, and painting applies what a view shows.
     bool paintUntil (const std::function<bool()>& condition, int milliseconds)
     {
-        return waitFor ([&]
-                        {
-                            if (editor != nullptr)
-                                editor->createComponentSnapshot (editor->getLocalBounds());
-                            return condition();
-                        },
-                        milliseconds);
+        return WindowTestSupport::paintUntil (editor, condition, milliseconds);
     }
 
     bool reachesStereo()
@@ -246,7 +208,7 @@ TEST_F (SettingsWindowTest, TheStoredResolutionIsShownWithoutSendingIt)
     {
         SCOPED_TRACE (c.stored);
         TestEnvironment::clearProductFolder();
-        storeGuiSettings (c.stored);
+        storeGuiSettings (1, c.stored, "", 1);
         openInstance (false);
         ASSERT_FLOAT_EQ (data().GetKnobResolution(), (float) c.stored);
         data().CheckKnobResolutionChanged();   // what loading the file raised

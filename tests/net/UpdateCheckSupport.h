@@ -2,11 +2,10 @@
 
 // What the update check's tests share: the boxes it shows, read and answered on the message
 // thread, and a launcher that records what would have been opened.
+#include "GuiTestSupport.h"
 #include "platform/ProgramLauncher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -15,51 +14,22 @@
 
 namespace UpdateCheckSupport
 {
-inline void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int limitMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pump (10);
-    }
-    return true;
-}
-
-inline juce::AlertWindow* findAlertWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            return window;
-    return nullptr;
-}
+using GuiTestSupport::findAlertWindow;
+using GuiTestSupport::pump;
+using GuiTestSupport::pumpUntil;
+using GuiTestSupport::ScopedXErrorsIgnored;
 
 inline std::vector<std::string> buttonTexts (juce::Component& window)
 {
     std::vector<std::string> texts;
-    for (auto* child : window.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            texts.push_back (button->getButtonText().toStdString());
+    for (const auto& text : GuiTestSupport::buttonTextsOf (window))
+        texts.push_back (text.toStdString());
     return texts;
 }
 
 inline bool click (juce::Component& window, const juce::String& buttonText)
 {
-    for (auto* child : window.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == buttonText)
-        {
-            button->triggerClick();
-            return true;
-        }
-    return false;
+    return GuiTestSupport::pressButton (window, buttonText);
 }
 
 // Clicks the button and waits until the box has gone and its callback has run.
@@ -77,42 +47,6 @@ inline void closeAllBoxes()
         pump (20);
     }
 }
-
-// Without a window manager some atoms do not exist and the framework asks for window
-// properties with them; Xlib's default handler would end this test process (not a host).
-class ScopedXErrorsIgnored
-{
-public:
-    ScopedXErrorsIgnored()
-    {
-        library = dlopen ("libX11.so.6", RTLD_LAZY);
-        if (library != nullptr)
-            setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
-        if (setHandler != nullptr)
-            previous = setHandler (&ignore);
-    }
-
-    ~ScopedXErrorsIgnored()
-    {
-        if (setHandler != nullptr)
-            setHandler (previous);
-        if (library != nullptr)
-            dlclose (library);
-    }
-
-    ScopedXErrorsIgnored (const ScopedXErrorsIgnored&) = delete;
-    ScopedXErrorsIgnored& operator= (const ScopedXErrorsIgnored&) = delete;
-
-private:
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static int ignore (void*, void*) { return 0; }
-
-    void* library = nullptr;
-    SetHandler setHandler = nullptr;
-    Handler previous = nullptr;
-};
 
 // Takes the launcher's place while it lives and keeps every target it was given.
 class RecordingLauncher

@@ -71,4 +71,50 @@ public:
 private:
     std::optional<std::string> saved;
 };
+
+// A stand-in "xdg-open" first on PATH while it lives, in a folder of its own below the test
+// home: it writes how many arguments it got and each on a line of its own to output().
+class ScopedOpenerOnPath
+{
+public:
+    explicit ScopedOpenerOnPath (const juce::String& folderName) : folder (TestEnvironment::home().getChildFile (folderName))
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        const auto script = this->script();
+        writeBytes (script, "#!/bin/sh\nout=\"" + output().getFullPathName().toStdString() + "\"\n"
+                            "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n");
+        script.setExecutePermission (true);
+
+        if (const char* path = std::getenv ("PATH"))
+            savedPath = path;
+        setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedOpenerOnPath()
+    {
+        setenv ("PATH", savedPath.c_str(), 1);
+        folder.deleteRecursively();
+    }
+
+    ScopedOpenerOnPath (const ScopedOpenerOnPath&) = delete;
+    ScopedOpenerOnPath& operator= (const ScopedOpenerOnPath&) = delete;
+
+    const juce::File& getFolder() const { return folder; }
+    juce::File script() const { return folder.getChildFile ("xdg-open"); }
+    juce::File output() const { return folder.getChildFile ("opened.txt"); }
+
+    // What the opener wrote, once it has (five seconds at most); empty when it never ran.
+    std::string waitForOutput() const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! output().existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (10);
+        return readBytes (output());
+    }
+
+private:
+    juce::File folder;
+    std::string savedPath;
+};
 } // namespace CoreTestSupport

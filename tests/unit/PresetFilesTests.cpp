@@ -342,47 +342,18 @@ TEST_F (PresetFilesTest, WithoutPermissionNothingIsLost)
 
 namespace
 {
-// A stand-in "xdg-open" first on PATH that writes its arguments, one a line, to a file.
 class PresetFilesOpenTest : public PresetFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        PresetFilesTest::SetUp();
-        bin = TestEnvironment::home().getChildFile ("preset-files-bin");
-        bin.deleteRecursively();
-        bin.createDirectory();
-        const auto script = bin.getChildFile ("xdg-open");
-        writeBytes (script, "#!/bin/sh\nout=\"" + output().getFullPathName().toStdString() + "\"\n"
-                            "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n");
-        script.setExecutePermission (true);
-
-        if (const char* path = std::getenv ("PATH"))
-            savedPath = path;
-        setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        setenv ("PATH", savedPath.c_str(), 1);
-        bin.deleteRecursively();
-        PresetFilesTest::TearDown();
-    }
-
-    juce::File output() const { return bin.getChildFile ("opened.txt"); }
-
+    // What the stand-in opener was given, taken so that the next opening writes anew.
     std::string opened()
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (! output().existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (10);
-        const auto text = readBytes (output());
-        output().deleteFile();
+        const auto text = opener.waitForOutput();
+        opener.output().deleteFile();
         return text;
     }
 
-    juce::File bin;
-    std::string savedPath;
+    ScopedOpenerOnPath opener { "preset-files-bin" };
 };
 } // namespace
 
@@ -403,7 +374,7 @@ TEST_F (PresetFilesOpenTest, HostileNamesReachTheFileManagerAsOnePath)
     }
 
     for (const auto& where : { juce::File::getCurrentWorkingDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory),
-                               folder, bin, TestEnvironment::home() })
+                               folder, opener.getFolder(), TestEnvironment::home() })
         EXPECT_FALSE (where.getChildFile ("P").exists()) << where.getFullPathName();
 }
 
@@ -412,5 +383,5 @@ TEST_F (PresetFilesOpenTest, NothingIsOpenedForAMissingEntry)
     EXPECT_FALSE (PresetFiles::OpenInFileSystem (folder.getChildFile ("missing")));
     EXPECT_FALSE (PresetFiles::OpenInFileSystem (juce::File()));
     juce::Thread::sleep (100);
-    EXPECT_FALSE (output().exists());
+    EXPECT_FALSE (opener.output().exists());
 }

@@ -1,10 +1,14 @@
+#include "GuiTestSupport.h"
 #include "ProcessorFixture.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace CoreTestSupport;
 using namespace ProcessorFixture;
+using GuiTestSupport::findAlertWindow;
+using GuiTestSupport::findButton;
+using GuiTestSupport::pumpUntil;
+using GuiTestSupport::ScopedXErrorsIgnored;
 
 namespace
 {
@@ -69,73 +73,6 @@ const std::vector<double> otherValues { 0.01, 0.02, 3.0, 0.04, 0.06, 0.07, 0.08,
                                         0.13, 0.14, 0.16, 0.17, 0.18, 0.19, 0.21, 0.22, 0.23, 1.0 };
 const std::vector<std::string> otherTexts { "0.01", "0.02", "3", "0.04", "0.06", "0.07", "0.08", "0.09", "0.11", "0.12",
                                             "0.13", "0.14", "0.16", "0.17", "0.18", "0.19", "0.21", "0.22", "0.23", "1" };
-
-juce::AlertWindow* findAlertWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            return window;
-    return nullptr;
-}
-
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-    return nullptr;
-}
-
-// Without a window manager some atoms do not exist, and the framework asks for window
-// properties with them. It ignores X errors only in applications of its own; in this test
-// process Xlib's default handler would end the process, as it would not in a host.
-class ScopedXErrorsIgnored
-{
-public:
-    ScopedXErrorsIgnored()
-    {
-        library = dlopen ("libX11.so.6", RTLD_LAZY);
-        if (library != nullptr)
-            setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
-        if (setHandler != nullptr)
-            previous = setHandler (&ignore);
-    }
-
-    ~ScopedXErrorsIgnored()
-    {
-        if (setHandler != nullptr)
-            setHandler (previous);
-        if (library != nullptr)
-            dlclose (library);
-    }
-
-    ScopedXErrorsIgnored (const ScopedXErrorsIgnored&) = delete;
-    ScopedXErrorsIgnored& operator= (const ScopedXErrorsIgnored&) = delete;
-
-private:
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static int ignore (void*, void*) { return 0; }
-
-    void* library = nullptr;
-    SetHandler setHandler = nullptr;
-    Handler previous = nullptr;
-};
-
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pump (10);
-    }
-    return true;
-}
 } // namespace
 
 TEST_F (ProcessorPresetTest, SavedPresetHoldsTheKnobValuesInTheWritersLayout)

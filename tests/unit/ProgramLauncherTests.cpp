@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 using namespace CoreTestSupport;
@@ -19,46 +18,13 @@ namespace
 class ProgramLauncherTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = TestEnvironment::home().getChildFile ("launcher-bin");
-        folder.deleteRecursively();
-        folder.createDirectory();
-        // Writes how many arguments it got and each on a line of its own.
-        const auto script = folder.getChildFile ("xdg-open");
-        writeBytes (script, "#!/bin/sh\nout=\"" + output().getFullPathName().toStdString() + "\"\n"
-                            "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n");
-        script.setExecutePermission (true);
-
-        if (const char* path = std::getenv ("PATH"))
-            savedPath = path;
-        setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        setenv ("PATH", savedPath.c_str(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File output() const { return folder.getChildFile ("opened.txt"); }
-
-    std::string waitForOutput() const
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (! output().existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (10);
-        return readBytes (output());
-    }
-
-    juce::File folder;
-    std::string savedPath;
+    ScopedOpenerOnPath opener { "launcher-bin" };
 };
 } // namespace
 
 TEST_F (ProgramLauncherTest, TheTargetIsOneArgumentAndNeverACommand)
 {
-    const auto owned = folder.getChildFile ("owned");
+    const auto owned = opener.getFolder().getChildFile ("owned");
     const std::string targets[] = {
         "https://update.kandrossa.example/download/vellmorin?v=2_2_17&os=win",
         "/home/user/Documents/Kandrossa/Presets/Vellmorin/My Folder",
@@ -71,9 +37,9 @@ TEST_F (ProgramLauncherTest, TheTargetIsOneArgumentAndNeverACommand)
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target);
-        output().deleteFile();
+        opener.output().deleteFile();
         EXPECT_TRUE (ProgramLauncher::Open (target));
-        EXPECT_EQ (waitForOutput(), "1\n" + target + "\n");
+        EXPECT_EQ (opener.waitForOutput(), "1\n" + target + "\n");
         EXPECT_FALSE (owned.exists());
 
         // The one child of this process was reaped before Open returned.
@@ -88,10 +54,10 @@ TEST_F (ProgramLauncherTest, WhatCannotBeOpened)
     EXPECT_FALSE (ProgramLauncher::Open (""));
     EXPECT_FALSE (ProgramLauncher::Open ("--help"));   // would be an option of the opener
 
-    folder.getChildFile ("xdg-open").deleteFile();
+    opener.script().deleteFile();
     EXPECT_FALSE (ProgramLauncher::Open ("https://x.example/"));
     juce::Thread::sleep (100);
-    EXPECT_FALSE (output().exists());
+    EXPECT_FALSE (opener.output().exists());
 }
 
 TEST_F (ProgramLauncherTest, AReplacementTakesEveryTarget)
@@ -103,5 +69,5 @@ TEST_F (ProgramLauncherTest, AReplacementTakesEveryTarget)
 
     EXPECT_EQ (opened, std::vector<std::string> { "https://x.example/" });
     EXPECT_TRUE (ProgramLauncher::Open ("https://y.example/"));
-    EXPECT_EQ (waitForOutput(), "1\nhttps://y.example/\n");
+    EXPECT_EQ (opener.waitForOutput(), "1\nhttps://y.example/\n");
 }
