@@ -139,6 +139,7 @@ private:
     void sliderValueChanged (juce::Slider* slider) override;
     std::array<float, SettingsDocument::knobCount> CurrentKnobValues() const;
     void LoadPreset (const juce::String& path);
+    void TellHostAbout (const SettingsDocument::Reading& reading);
     void SafeCustomPreset();
     void WritePreset (const juce::File& file) const;
 

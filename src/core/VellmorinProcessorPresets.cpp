@@ -20,9 +20,32 @@ void VellmorinProcessor::LoadPreset (const juce::String& path)
         return;
 
     ApplySettings (reading);
+    TellHostAbout (reading);
     // A preset never asks for a full upload: the change sender sends what differs.
     if (reading.incomplete || reading.outOfRange)
         stateLoaded = false;
+}
+
+// A preset is the plug-in's own change, so the host must hear of it: a VST3 host keeps the
+// values it was last told, shows them, and drops automation back to them as no change. (Host
+// parameter 8 carries the left meter; the mode goes as its program number, as from the unit.)
+void VellmorinProcessor::TellHostAbout (const SettingsDocument::Reading& reading)
+{
+    using Item = SettingsDocument::Item;
+
+    for (const auto& item : reading.items)
+    {
+        const int index = item.knobIndex;
+        if (item.kind != Item::Kind::knob || ! item.value || index < 0 || index >= KnobTable::hostParameterCount
+            || index == KnobMeterL)
+            continue;
+
+        // The values are in place already; only the host's listeners are told, so the shared
+        // slots keep what the preset wrote.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        sendParamChangeMessageToListeners (index, index == KnobMode ? *item.value : getParameter (index));
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
 }
 
 // Writes the current knob values to the requested file, asking first before it replaces
