@@ -57,24 +57,6 @@ std::string withCrLf (const std::string& text)
     return bytes;
 }
 
-// Written beside the target and renamed over it, so a reader (or a crash) never meets a
-// half-written file and the old file stays until the new one is complete.
-bool replaceFileContent (const juce::File& target, const std::string& bytes)
-{
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! bytes.empty() && ! out.write (bytes.data(), bytes.size()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
 // The text of the file as opened, UTF-8 or UTF-16 with a byte-order mark. JUCE's own
 // loaders stop at the size the path has when they ask, which is the new file's size when
 // a writer renames one over it mid-read: the text would come back cut short.
@@ -221,7 +203,8 @@ int SafeAndLoad::SafeFiles (int flag, const std::string& name, const std::string
         return resolved;
 
     const auto target = folder.getChildFile (fromUtf8 (name) + ".txt");
-    return replaceFileContent (target, withCrLf (text)) ? done : writeFailed;
+    const auto bytes = withCrLf (text);
+    return PlatformFolders::writeThroughTemporary (target, bytes.data(), bytes.size(), true) ? done : writeFailed;
 }
 
 int SafeAndLoad::LoadVellmorGuiSettings()

@@ -80,22 +80,6 @@ private:
     GlobalData* const globalData;
 };
 
-// Written beside the target and renamed over it: instances of every format share the file
-// without a lock, and a reader must never meet half a stamp.
-void replaceFileContent (const juce::File& target, const std::string& bytes)
-{
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || (! bytes.empty() && ! out.write (bytes.data(), bytes.size())))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temporary.overwriteTargetFileWithTemporary();
-}
-
 std::string readWhole (const juce::File& file)
 {
     juce::FileInputStream in (file);
@@ -287,7 +271,9 @@ int CallHome::SafeFile (const std::string& text)
     if (folder == juce::File())
         return result;
 
-    replaceFileContent (folder.getChildFile (stampFileName), text);
+    // Instances of every format share the file without a lock: a reader must never meet half
+    // a stamp.
+    PlatformFolders::writeThroughTemporary (folder.getChildFile (stampFileName), text.data(), text.size(), true);
     return done;
 }
 

@@ -1,6 +1,7 @@
 #include "PlatformFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -151,4 +152,50 @@ bool PlatformFolders::renameWithoutReplacing (const juce::File& from, const juce
    #else
     return renameWithoutNoReplaceFlag (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8());
    #endif
+}
+
+namespace
+{
+bool writeWhole (const juce::File& file, const void* data, size_t size)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+
+    // An empty write has no data to hand over.
+    const bool written = size == 0 || out.write (data, size);
+    out.flush();
+    return written && out.getStatus().wasOk();
+}
+
+// A plain rename replaces in one step; JUCE's replaceFileIn falls back to a copy that deletes
+// the target first. A reader holding the target open on Windows blocks it for a moment.
+bool replaceWith (const juce::File& temporary, const juce::File& target)
+{
+    // An empty folder in the file's place gives way; one that holds anything stays.
+    if (target.isDirectory())
+        target.deleteFile();
+
+    const auto from = std::filesystem::u8path (temporary.getFullPathName().toStdString());
+    const auto to = std::filesystem::u8path (target.getFullPathName().toStdString());
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        std::error_code error;
+        std::filesystem::rename (from, to, error);
+        if (! error)
+            return true;
+        juce::Thread::sleep (100);
+    }
+    return false;
+}
+} // namespace
+
+bool PlatformFolders::writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting)
+{
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    if (! writeWhole (temporary.getFile(), data, size))
+        return false;
+
+    return replaceExisting ? replaceWith (temporary.getFile(), target)
+                           : renameWithoutReplacing (temporary.getFile(), target);
 }

@@ -23,4 +23,10 @@ struct PlatformFolders
     // Renames a file or folder unless an entry of the new name exists, which is never
     // replaced, also when it appears at the same moment. False when nothing was renamed.
     static bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
+    // Writes the bytes to a temporary file beside the target and renames it over the target in
+    // one step: a reader never meets a half-written file, and the old file stays whole until
+    // the new one is complete. Without replaceExisting an existing target is never replaced.
+    // False when anything failed; the target is then untouched.
+    static bool writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting);
 };

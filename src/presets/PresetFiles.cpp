@@ -64,35 +64,6 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     const bool same = std::filesystem::equivalent (toPath (a), toPath (b), error);
     return ! error && same;
 }
-
-bool writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
-
-    // An empty block has no data pointer to hand over.
-    const bool written = bytes.isEmpty() || out.write (bytes.getData(), bytes.getSize());
-    out.flush();
-    return written && out.getStatus().wasOk();
-}
-
-// The temporary file takes the target's place in one step: the target holds either its old
-// bytes or all of the new ones, never a part.
-bool moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replaceExisting)
-{
-    if (PlatformFolders::renameWithoutReplacing (temporary, target))
-        return true;
-
-    // A plain rename replaces in one step; JUCE's replaceFileIn would fall back to a copy
-    // that deletes the target first.
-    if (! replaceExisting || ! target.existsAsFile())
-        return false;
-
-    std::error_code error;
-    std::filesystem::rename (toPath (temporary), toPath (target), error);
-    return ! error;
-}
 } // namespace
 
 juce::File PresetFiles::RootFolder (const std::string& productName)
@@ -169,11 +140,7 @@ PresetFiles::PasteResult PresetFiles::Paste (const juce::File& copiedFile, const
     if (nameIsTaken (target) && ! replaceExisting)
         return PasteResult::targetExists;
 
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (! writeWhole (temporary.getFile(), bytes))
-        return PasteResult::writeFailed;
-
-    if (! moveIntoPlace (temporary.getFile(), target, replaceExisting))
+    if (! PlatformFolders::writeThroughTemporary (target, bytes.getData(), bytes.getSize(), replaceExisting))
         return nameIsTaken (target) && ! replaceExisting ? PasteResult::targetExists : PasteResult::writeFailed;
 
     return PasteResult::copied;
