@@ -91,13 +91,16 @@ void Cell::paint (juce::Graphics& g)
     if (dynamic_cast<juce::LookAndFeel_V4*> (&laf) == nullptr)
         laf.setColour (juce::Label::textColourId, juce::Colours::black);
 
-    // Light text would vanish on the pale blue of a selected row.
-    if (owner.GetTable().isRowSelected (row))
+    juce::Label::paint (g);
+}
+
+// Light text would vanish on the pale blue of a selected row.
+void Cell::ShowSelected (bool selected)
+{
+    if (selected)
         setColour (juce::Label::textColourId, juce::Colour (selectedTextColour));
     else
         removeColour (juce::Label::textColourId);
-
-    juce::Label::paint (g);
 }
 
 void Cell::inputAttemptWhenModal()

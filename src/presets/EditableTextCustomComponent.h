@@ -27,6 +27,8 @@ public:
     ~EditableTextCustomComponent() override;
 
     void setRowAndColumn (int newRow, int newColumnId);
+    // The table tells every cell in view whether its row is selected, whenever that changes.
+    void ShowSelected (bool selected);
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -43,7 +43,6 @@ PresetMain::PresetMain (const ProductConstants* settings, GlobalData* data)
     browserState->ClearEntries();
     if (ScanFolder (root, -1))
         BuildColumn (0, root);
-    builtColumn = 0;
 
     startTimer (10);
 }
@@ -52,8 +51,6 @@ PresetMain::~PresetMain()
 {
     stopTimer();
     saveButton->removeListener (this);
-    for (auto& column : columns)
-        column.reset();
 }
 
 void PresetMain::setScale (float guiSize)
@@ -102,7 +99,6 @@ void PresetMain::BuildColumn (int t, const juce::String& folder)
     addAndMakeVisible (*column);
     columns[i] = std::move (column);
     browserState->ClearRowMarks (t);
-    builtColumn = t;
     deepestColumn = t;
     HideColumnsAbove (t);
     LayOutColumns();
@@ -161,10 +157,11 @@ void PresetMain::timerCallback()
     if (browserState->TestRescanRequest())
         RebuildAfterNewFolder();
 
-    const auto folder = FolderShownForSave();
-    if (folder != shownFolder)
+    // Only a new current folder is worth the file-name work of its text.
+    if (browserState->GetRootPath() != shownFolderPath)
     {
-        shownFolder = folder;
+        shownFolderPath = browserState->GetRootPath();
+        shownFolder = FolderShownForSave();
         repaint (FolderFrame());
     }
 }

@@ -80,12 +80,12 @@ private:
     std::unique_ptr<juce::TextEditor> nameEditor;
     std::unique_ptr<juce::TextButton> saveButton;
     std::array<std::unique_ptr<TableDemoComponent>, maxColumns> columns;
-    int builtColumn = 0;
     int deepestColumn = 0;
     std::array<juce::StringArray, maxColumns> columnNames, columnPaths, columnKinds;
     std::array<juce::String, maxColumns> columnTitles;
     juce::File rootFolder;
-    juce::String shownFolder;   // the current folder as the frame above the name field shows it
+    juce::String shownFolderPath;   // the current folder the frame above the name field shows
+    juce::String shownFolder;       // and its text there
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetMain)
 };

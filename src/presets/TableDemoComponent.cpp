@@ -128,7 +128,7 @@ void TableDemoComponent::paintCell (juce::Graphics& g, int rowNumber, int column
     g.fillRect (width - 1, 0, 1, height);
 }
 
-juce::Component* TableDemoComponent::refreshComponentForCell (int rowNumber, int columnId, bool,
+juce::Component* TableDemoComponent::refreshComponentForCell (int rowNumber, int columnId, bool isRowSelected,
                                                               juce::Component* existingComponentToUpdate)
 {
     if (columnId != nameColumnId || ! juce::isPositiveAndBelow (rowNumber, names.size()))
@@ -149,6 +149,7 @@ juce::Component* TableDemoComponent::refreshComponentForCell (int rowNumber, int
         browserState->SetNewFolderRow (rowNumber);
 
     cell->setRowAndColumn (rowNumber, columnId);
+    cell->ShowSelected (isRowSelected);
     return cell;
 }
 

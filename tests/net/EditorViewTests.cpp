@@ -12,6 +12,7 @@
 #include "core/KnobIndex.h"
 #include "core/VellmorinProcessor.h"
 #include "editor/VellmorinEditor.h"
+#include "presets/PresetMain.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,14 @@ TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
     EXPECT_EQ (editor->GetMeterFace (true, 1).getX(), 645);
     EXPECT_EQ (editor->GetProgramStrip (true, 1).getX(), 646);
     WindowSnapshots::save (*editor, "stereo-1.0");
+
+    editor->GetPresetsButton().triggerClick();
+    settle (200);
+    EXPECT_EQ (editor->GetPresetPage().getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (editor->GetHomeButton().getBounds(), juce::Rectangle<int> (1486, 14, 100, 30));
+    WindowSnapshots::save (*editor, "presets-1.0");
+    editor->GetHomeButton().triggerClick();
+    settle (100);
 
     // A settings file may hold anything: the window keeps within the settings' range.
     data().SetSize (1000.0f);
