@@ -205,6 +205,12 @@ protected:
 // with the page shown, and the instance goes on serving the host and the unit.
 TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
 {
+   #if defined (__SANITIZE_ADDRESS__)
+    // Slowed down several times, the plug-in's clicks race other tests' windows closing on the
+    // shared display (JUCE asks the server about the window stack on every click). The page's
+    // own tests run in this build; this scenario runs in the release build.
+    GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
+   #endif
     writePreset (bright);
     writePreset (dark);
     startUnit();
