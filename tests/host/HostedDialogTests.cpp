@@ -20,8 +20,6 @@
 
 #include <X11/keysym.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <unistd.h>
@@ -50,17 +48,6 @@ constexpr int answerTimeoutMs = 15000;
 ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
 juce::X11Symbols& x11() { return *juce::X11Symbols::getInstance(); }
 ::Window rootWindow() { return x11().xDefaultRootWindow (display()); }
-
-// Other test processes open and close windows on the same display: a window may vanish
-// between listing and reading it, and the server refuses the host's query. Anything else it
-// refused is the test's to report.
-bool isTheHostsQueryOfAGoneWindow (const HostedDisplay::XErrorSeen& error)
-{
-    // X_GetWindowAttributes, X_GetGeometry, X_QueryTree, X_GetProperty, X_TranslateCoords.
-    constexpr std::array<int, 5> queries { 3, 14, 15, 20, 40 };
-    return error.onTheHostsConnection && error.code == BadWindow
-           && std::find (queries.begin(), queries.end(), error.request) != queries.end();
-}
 
 // JUCE's VST2 wrapper does not delete its editor while a modal window is open: it ends the
 // modal state and deletes the editor at its next timer tick, when the host has already
@@ -253,11 +240,9 @@ protected:
         second.reset();
         first.reset();
         PluginHost::pumpMessages (20);
-        for (const auto& error : HostedDisplay::XErrorRecorder::take())
-            if (! HostedDisplay::isTheVst2HostsLateRequest (error) && ! isTheHostsQueryOfAGoneWindow (error)
-                && ! (editorClosedUnderAModalWindow && GetParam() == Format::vst2 && isTheVst2WrappersLateEditor (error)))
-                ADD_FAILURE() << "X error " << error.code << " for request " << error.request
-                              << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's");
+        for (const auto& error : HostedDisplay::XErrorRecorder::takeTheTestsOwn())
+            if (! (editorClosedUnderAModalWindow && GetParam() == Format::vst2 && isTheVst2WrappersLateEditor (error)))
+                ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> create()

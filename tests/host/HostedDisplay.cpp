@@ -7,8 +7,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -53,10 +55,24 @@ std::mutex xErrorLock;
 std::vector<HostedDisplay::XErrorSeen> xErrorsSeen;
 XErrorHandler handlerBeforeTheRecorder = nullptr;
 
+// A client names what it makes with ids from its own range, which the server hands it as it
+// connects. Xlib keeps that range in fields it declares private (resource_base and
+// resource_mask in Xlib's own internal header).
+bool madeBy (Display* connection, XID resource)
+{
+    if (connection == nullptr)
+        return false;
+
+    const auto* fields = reinterpret_cast<_XPrivDisplay> (connection);
+    const XID base = fields->private3, mask = fields->private4;
+    return (resource & ~mask) == base;
+}
+
 int recordXError (Display* display, XErrorEvent* event)
 {
     const std::lock_guard<std::mutex> guard (xErrorLock);
-    xErrorsSeen.push_back ({ display == hostDisplay(), event->request_code, event->error_code, event->resourceid });
+    xErrorsSeen.push_back ({ display == hostDisplay(), event->request_code, event->error_code, event->resourceid,
+                             madeBy (display, event->resourceid) });
     return 0;
 }
 
@@ -149,6 +165,31 @@ std::vector<XErrorSeen> XErrorRecorder::take()
 {
     const std::lock_guard<std::mutex> guard (xErrorLock);
     return std::exchange (xErrorsSeen, {});
+}
+
+std::vector<XErrorSeen> XErrorRecorder::takeTheTestsOwn()
+{
+    auto errors = take();
+    errors.erase (std::remove_if (errors.begin(), errors.end(),
+                                  [] (const XErrorSeen& error) { return isTheVst2HostsLateRequest (error) || isAQueryOfAnotherConnectionsGoneWindow (error); }),
+                  errors.end());
+    return errors;
+}
+
+std::string describe (const XErrorSeen& error)
+{
+    std::ostringstream text;
+    text << "X error " << error.code << " for request " << error.request << " on resource 0x" << std::hex << error.resource
+         << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's") << " connection";
+    return text.str();
+}
+
+bool isAQueryOfAnotherConnectionsGoneWindow (const XErrorSeen& error)
+{
+    // X_GetWindowAttributes, X_GetGeometry, X_QueryTree, X_GetProperty, X_TranslateCoords.
+    constexpr std::array<int, 5> queries { 3, 14, 15, 20, 40 };
+    return ! error.resourceOfTheErringConnection && (error.code == BadWindow || error.code == BadDrawable)
+           && std::find (queries.begin(), queries.end(), error.request) != queries.end();
 }
 
 bool isTheVst2HostsLateRequest (const XErrorSeen& error)

@@ -29,6 +29,7 @@ namespace HostedDisplay
         bool onTheHostsConnection;
         int request, code;
         unsigned long resource = 0;
+        bool resourceOfTheErringConnection = false;
     };
 
     class XErrorRecorder
@@ -37,8 +38,17 @@ namespace HostedDisplay
         XErrorRecorder();
         ~XErrorRecorder();
         static std::vector<XErrorSeen> take();
+        // What the test has to judge: all but the errors below that are no fault of the test.
+        static std::vector<XErrorSeen> takeTheTestsOwn();
         JUCE_DECLARE_NON_COPYABLE (XErrorRecorder)
     };
+
+    std::string describe (const XErrorSeen& error);
+
+    // Other test processes open and close windows on the same display. JUCE walks the
+    // display's window tree (to find the window under the mouse, to place a window), and a
+    // window that the connection did not make may be gone before the server reads the query.
+    bool isAQueryOfAnotherConnectionsGoneWindow (const XErrorSeen& error);
 
     // JUCE's VST2 host addresses the plug-in's own window directly; a window closed within
     // moments of opening may be gone before such a request reaches the server. JUCE's own

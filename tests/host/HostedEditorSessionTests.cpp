@@ -126,10 +126,8 @@ protected:
             close (*session);
         sessions.clear();
         PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::take())
-            if (! isTheVst2HostsLateRequest (error))
-                ADD_FAILURE() << "X error " << error.code << " for request " << error.request
-                              << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's");
+        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
+            ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
     SimulatedUnit& startUnit (const std::string& address, int input)

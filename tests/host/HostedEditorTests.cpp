@@ -32,7 +32,6 @@ constexpr int meterFaceAddress = 6, meterFace = 5;
 constexpr double picturesTimeoutMs = 90000.0;
 
 using HostedDisplay::HostWindow;
-using HostedDisplay::isTheVst2HostsLateRequest;
 using HostedDisplay::shownOnTheDisplay;
 using HostedDisplay::showsThePanel;
 using HostedDisplay::Tones;
@@ -72,10 +71,8 @@ protected:
         closeEditor();
         instance.reset();
         PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::take())
-            if (! isTheVst2HostsLateRequest (error))
-                ADD_FAILURE() << "X error " << error.code << " for request " << error.request << " on resource 0x" << std::hex
-                              << error.resource << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's");
+        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
+            ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
     void createInstance()

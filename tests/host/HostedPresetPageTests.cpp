@@ -93,10 +93,8 @@ protected:
         closeWindow();
         instance.reset();
         PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::take())
-            if (! isTheVst2HostsLateRequest (error))
-                ADD_FAILURE() << "X error " << error.code << " for request " << error.request
-                              << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's");
+        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
+            ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
     // In the plug-in's own file layout, as its "Save" writes it.
