@@ -336,12 +336,19 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
         EXPECT_TRUE (looksTheSame (secondBefore, secondNow, place)) << "window B took unit A's change: " << changeAt (secondBefore, secondNow, place);
     EXPECT_NEAR (second.value (0), 600.0f / unitRange, 0.006f);
 
-    // Unit B the same: window B shows what window A shows.
+    // Unit B the same: window B shows what window A shows. Both are read anew at each look,
+    // as a needle may still have been on its way when window A was first seen changed.
     handMoves (b);
-    EXPECT_TRUE (waitForPicture (second, secondNow, [&] (const juce::Image& shown)
-                                 { return looksTheSame (firstNow, shown, inputKnob) && looksTheSame (firstNow, shown, needleSweep)
-                                          && looksTheSame (firstNow, shown, programStrip); }))
-        << "window B does not mirror unit B";
+    const auto bothShowTheSame = [&]
+    {
+        firstNow = first.steadyPicture();
+        secondNow = second.steadyPicture();
+        return looksTheSame (firstNow, secondNow, inputKnob) && looksTheSame (firstNow, secondNow, needleSweep)
+               && looksTheSame (firstNow, secondNow, programStrip);
+    };
+    EXPECT_TRUE (PluginHost::pumpUntil (bothShowTheSame, 5000))
+        << "window B does not mirror unit B: " << changeAt (firstNow, secondNow, inputKnob) << ", " << changeAt (firstNow, secondNow, needleSweep)
+        << ", " << changeAt (firstNow, secondNow, programStrip);
     for (auto* unit : { &a, &b })
         for (const int address : { inputAddress, modeAddress })
             unit->setMovedByHand (address, false);

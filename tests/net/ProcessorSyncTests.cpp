@@ -8,6 +8,7 @@
 #include "unit/ProcessorFixture.h"
 
 #include "core/MyImageButton.h"
+#include "editor/VellmorinEditor.h"
 #include "link/UnitProtocol.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ constexpr int statusIntervalMs = 30;
 constexpr int linkTimeoutMs = 15000;
 constexpr int waitMs = 5000;
 constexpr int settleMs = 500;   // several synchronisation runs
+constexpr int picturesMs = 60000;   // the window's pictures decode slowly under the sanitizers
 
 const std::string unitAddress = "192.0.2.10";
 
@@ -146,7 +148,16 @@ protected:
         ASSERT_TRUE (PluginHost::pumpUntil ([this] { return data().GetSendDBackIdRequest(); }, waitMs));
     }
 
-    void openEditor() { editor.reset (processor->createEditorIfNeeded()); }
+    // The window decodes its pictures on a worker and, as it takes them, shows its loading
+    // view; then it follows the unit's mode.
+    void openEditor (int view = VellmorinEditor::ViewStereo)
+    {
+        editor.reset (processor->createEditorIfNeeded());
+        auto* window = dynamic_cast<VellmorinEditor*> (editor.get());
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (PluginHost::pumpUntil ([window, view] { return ! window->ImagesLoading() && window->GetViewMode() == view; }, picturesMs))
+            << "the window shows view " << window->GetViewMode();
+    }
 
     std::vector<std::string> knobRequests() const { return pathsStartingWith ("/knob?"); }
 
@@ -758,15 +769,25 @@ const LostUnitCase lostUnitCases[] = {
 } // namespace
 
 // More than ten fetches without a datagram lead to a probe; only a failed probe loses the
-// unit, and only an editor in the stereo view is asked to show the no-device view.
+// unit, and only an editor in the stereo view is asked to show the no-device view. An open
+// window takes the requests at once, so it is seen in the window's own view.
 TEST_P (ProcessorLostUnitTest, SilenceLeadsToAProbeThatDecidesTheLink)
 {
     const auto& lost = GetParam();
-    ASSERT_NO_FATAL_FAILURE (startUnit ({}));
+    constexpr int dualMonoView = 80, stereoProgram = 3, dualMonoProgram = 12 + 3;
+    const int mode = lost.viewBefore == dualMonoView ? dualMonoProgram : stereoProgram;
+    ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_MODE, { mode, 23, 0 } } }));
     ASSERT_NO_FATAL_FAILURE (linkAndRecall());
+    VellmorinEditor* window = nullptr;
     if (lost.editorOpen)
-        openEditor();
-    data().SetViewMode (lost.viewBefore);
+    {
+        ASSERT_NO_FATAL_FAILURE (openEditor (lost.viewBefore));
+        window = dynamic_cast<VellmorinEditor*> (editor.get());
+    }
+    else
+    {
+        data().SetViewMode (lost.viewBefore);
+    }
     data().CheckRepaintRequest();
 
     if (lost.unitAnswersTcp)
@@ -783,11 +804,19 @@ TEST_P (ProcessorLostUnitTest, SilenceLeadsToAProbeThatDecidesTheLink)
     {
         unit.stop();
         ASSERT_TRUE (PluginHost::pumpUntil ([this] { return ! data().GetDeviceFound(); }, 15000));
-        EXPECT_TRUE (data().GetRepaintRequest());
     }
 
+    if (window != nullptr)
+    {
+        PluginHost::pumpMessages (settleMs);
+        EXPECT_EQ (window->GetViewMode(), lost.viewAfter);
+    }
+    else
+    {
+        EXPECT_EQ (data().GetRepaintRequest(), ! lost.unitAnswersTcp);
+        EXPECT_FALSE (data().GetShowNoDeviceView());
+    }
     EXPECT_EQ (data().GetViewMode(), lost.viewAfter);
-    EXPECT_EQ (data().GetShowNoDeviceView(), lost.viewAfter != lost.viewBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ProcessorLostUnitTest, testing::ValuesIn (lostUnitCases),
