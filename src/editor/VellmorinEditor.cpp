@@ -109,6 +109,8 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
 
 VellmorinEditor::~VellmorinEditor()
 {
+    LeaveTheVst2WrappersWindowEarly();
+
     // The loader holds nothing of the editor; this only tells it that nobody waits any more.
     closing->store (true);
     stopTimer();
@@ -121,6 +123,23 @@ VellmorinEditor::~VellmorinEditor()
             knob->removeListener (this);
 
     owner.SetEditorClosed();
+}
+
+// JUCE's VST2 wrapper on Linux hands the message loop back to a thread of its own before its
+// window leaves the desktop; that thread may then repaint the window while the host's thread
+// destroys it. The wrapper takes this editor out of its window first and deletes the window
+// right after, so the window is taken off the desktop here, on the host's thread, before the
+// hand-over.
+void VellmorinEditor::LeaveTheVst2WrappersWindowEarly()
+{
+    if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST && wrappersWindow != nullptr && wrappersWindow->isOnDesktop())
+        wrappersWindow->removeFromDesktop();
+}
+
+void VellmorinEditor::parentHierarchyChanged()
+{
+    if (auto* parent = getParentComponent())
+        wrappersWindow = parent;
 }
 
 void VellmorinEditor::CreateDisplayWidgets()

@@ -69,6 +69,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     int GetViewMode() const noexcept { return viewMode; }
     void SetViewMode (int mode);
@@ -113,6 +114,9 @@ private:
     void StartUpdateCheck();
     void TakePictures (const Pictures& pictures);
     static void LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled);
+
+    // Closing inside a plug-in wrapper's window (VellmorinEditor.cpp).
+    void LeaveTheVst2WrappersWindowEarly();
 
     // Layout (VellmorinEditor.cpp).
     void PlaceKnobsAndEntry();
@@ -236,6 +240,8 @@ private:
     std::array<bool, 8> dualMonoLedsLit {};
 
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
+    // The window a plug-in wrapper shows this editor in; it is gone once the wrapper deletes it.
+    juce::Component::SafePointer<juce::Component> wrappersWindow;
     const std::shared_ptr<CallHome> callHome;
 
     // Listens to the window and every child in it; it goes before any of them.

@@ -432,15 +432,11 @@ TEST_P (HostedChooserTest, AClickOnOkSharesTheOccupiedUnit)
 }
 
 // The chooser belongs to its instance: closing the instance closes it, and nothing is stored.
+// With VST2 the wrapper deletes the editor only as the instance closes, and on the way hands
+// its message loop back to a thread of its own, which must find the editor's window gone (the
+// sanitizer build saw that thread repaint the window being destroyed).
 TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
 {
-    // JUCE's VST2 wrapper cancels a modal window as its editor closes and tears its own
-    // message thread down with the last instance; closing right after that crashed the test
-    // host in about one run of twenty under load, inside JUCE's repaint of a window being
-    // destroyed. Until that is understood, only VST3 runs this.
-    if (GetParam() == Format::vst2)
-        GTEST_SKIP() << "closing a VST2 instance just after its editor under an open chooser";
-
     storeAddress (1, addressA);
     storeAddress (2, addressB);
     first = create();
