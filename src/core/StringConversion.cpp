@@ -60,3 +60,11 @@ std::optional<float> StringToFloat (const std::string& text)
         return std::nullopt;
     return static_cast<float> (value);
 }
+
+std::string TrimWhiteSpace (const std::string& text)
+{
+    const auto first = text.find_first_not_of (" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr (first, text.find_last_not_of (" \t\r\n") - first + 1);
+}

@@ -21,3 +21,6 @@ int StringToInt (const std::string& text);
 // included), as a finite float. nullopt when the text holds no such number, or when it is
 // not finite in single precision ("nan", "inf", "1e99").
 std::optional<float> StringToFloat (const std::string& text);
+
+// The text without the spaces, tabs and line ends at either end.
+std::string TrimWhiteSpace (const std::string& text);

@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::Colour white (0xffffffff), black (0xff000000), band (0xff07305c);
+const juce::Colour band (0xff07305c);
 } // namespace
 
 // A reserved name, like the update server's, until the maker's real site is settled.
@@ -77,11 +77,11 @@ AboutUs::~AboutUs()
 
 void AboutUs::paint (juce::Graphics& g)
 {
-    g.fillAll (white);
+    g.fillAll (juce::Colours::white);
     g.setColour (band);
     g.fillRect (0, 0, 300, 150);
 
-    g.setColour (black);
+    g.setColour (juce::Colours::black);
     g.drawImage (logoImage, { 35.0f, 35.0f, 230.0f, 80.0f }, juce::RectanglePlacement::stretchToFit);
 
     g.setFont (juce::Font());

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int timerMs = 20;
+constexpr int menuTimerMs = 20;
 constexpr int presetView = 30;
 constexpr juce::uint32 windowBackground = 0xffffffff;
 constexpr int preferencesWidth = 420, preferencesHeight = 240;
@@ -20,7 +20,7 @@ constexpr int preferencesWidth = 420, preferencesHeight = 240;
 MousePopUpMenue::MousePopUpMenue (DeviceDialogs::Instance instanceToServe)
     : instance (std::move (instanceToServe))
 {
-    startTimer (timerMs);
+    startTimer (menuTimerMs);
 }
 
 MousePopUpMenue::~MousePopUpMenue()

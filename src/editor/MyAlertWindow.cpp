@@ -5,11 +5,11 @@
 
 namespace
 {
-constexpr const char* logSource = "MyAlertWindow";
+constexpr const char* alertLogSource = "MyAlertWindow";
 
 void log (const char* message, int line)
 {
-    writeLog (0, message, logSource, line, "Vellmorin");
+    writeLog (0, message, alertLogSource, line, "Vellmorin");
 }
 } // namespace
 

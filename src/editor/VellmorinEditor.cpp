@@ -22,8 +22,6 @@ constexpr int editorTimerMs = 10;
 constexpr int spinnerKnobIndex = 50;
 constexpr float addressFontBase = 6.0f;
 
-const juce::Colour black (0xff000000), white (0xffffffff);
-
 // "Courier New" is missing on many systems, and a missing face draws nothing at all: the
 // unit's address digits fall back to the platform's own monospaced face.
 juce::String addressTypeface()
@@ -39,10 +37,10 @@ void styleViewButton (juce::TextButton& button, const juce::String& text, juce::
     button.setButtonText (text);
     button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                               | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-    button.setColour (juce::TextButton::buttonColourId, black);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (onColour));
-    button.setColour (juce::TextButton::textColourOffId, white);
-    button.setColour (juce::TextButton::textColourOnId, white);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 }
 } // namespace
 
@@ -187,7 +185,7 @@ void VellmorinEditor::CreateLabels()
         label->setFont (juce::Font (addressTypeface(), 7.0f, juce::Font::plain));
         label->setJustificationType (juce::Justification::centredLeft);
         label->setEditable (false, false, false);
-        label->setColour (juce::Label::textColourId, white);
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
         label->setColour (juce::Label::outlineColourId, juce::Colour (0x00ffffff));
         return label;
     };
@@ -235,7 +233,7 @@ void VellmorinEditor::AddKnobsAndEntry()
             addAndMakeVisible (*label);
             label->setJustificationType (juce::Justification::centred);
             label->setEditable (false, false, false);
-            label->setColour (juce::Label::textColourId, black);
+            label->setColour (juce::Label::textColourId, juce::Colours::black);
         }
 
         if (j < (int) ipEditors.size())
@@ -248,12 +246,12 @@ void VellmorinEditor::AddKnobsAndEntry()
             field->setScrollbarsShown (true);
             field->setCaretVisible (true);
             field->setPopupMenuEnabled (true);
-            field->setColour (juce::TextEditor::textColourId, black);
+            field->setColour (juce::TextEditor::textColourId, juce::Colours::black);
             field->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x40000000));
-            field->setColour (juce::TextEditor::outlineColourId, black);
+            field->setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
             field->setColour (juce::TextEditor::shadowColourId, juce::Colour (0x38000000));
-            field->setColour (juce::TextEditor::backgroundColourId, white);
-            field->setColour (juce::CaretComponent::caretColourId, black);
+            field->setColour (juce::TextEditor::backgroundColourId, juce::Colours::white);
+            field->setColour (juce::CaretComponent::caretColourId, juce::Colours::black);
             field->setInputRestrictions (3, "0123456789");
         }
 

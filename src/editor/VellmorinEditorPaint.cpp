@@ -16,15 +16,15 @@
 
 namespace
 {
-const juce::Colour white (0xffffffff), black (0xff000000), presetBackground (0xff323e44);
+const juce::Colour presetBackground (0xff323e44);
 constexpr int keepFacesAsTheyAre = 20;
 constexpr int parkedAt = 500;
 } // namespace
 
 void VellmorinEditor::paint (juce::Graphics& g)
 {
-    statusLabel.setColour (juce::Label::backgroundColourId, white);
-    statusLabel.setColour (juce::Label::textColourId, black);
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colours::white);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colours::black);
 
     if (viewMode != lastPaintedView || refreshVisibility)
     {
@@ -36,10 +36,10 @@ void VellmorinEditor::paint (juce::Graphics& g)
     if (imagesLoading)
         PaintLoadingBranch (g);
     else if (viewMode == ViewStart)
-        g.fillAll (white);   // an opaque window leaves no stale pixels behind
+        g.fillAll (juce::Colours::white);   // an opaque window leaves no stale pixels behind
     else if (viewMode == ViewLoading)
     {
-        g.fillAll (white);
+        g.fillAll (juce::Colours::white);
         if (visibilityPending)
             ApplyLoadingView();
     }
@@ -60,7 +60,7 @@ void VellmorinEditor::paint (juce::Graphics& g)
     {
         if (visibilityPending)
             ApplyNoDeviceView();
-        g.fillAll (white);
+        g.fillAll (juce::Colours::white);
         for (auto* button : { &dualMonoButton, &presetsButton, &stereoButton, &homeButton })
             button->setVisible (false);
         const float s = 1.0f + GuiSize();
@@ -87,7 +87,7 @@ void VellmorinEditor::DrawFrontPlates (juce::Graphics& g, bool bothRows)
 //==============================================================================
 void VellmorinEditor::PaintLoadingBranch (juce::Graphics& g)
 {
-    g.fillAll (white);
+    g.fillAll (juce::Colours::white);
     presetMain->setVisible (false);
     for (juce::Component* c : { (juce::Component*) &dualMonoButton, (juce::Component*) &presetsButton, (juce::Component*) &homeButton,
                                 (juce::Component*) &zeroPresetToggle, (juce::Component*) &zeroPresetLabel })

@@ -5,6 +5,7 @@
 #include "UnitProtocol.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
+#include "core/StringConversion.h"
 
 #include <chrono>
 
@@ -12,21 +13,13 @@ static_assert (Broadcast::maxAnswers == GlobalData::lastListIndex, "the answers 
 
 namespace
 {
-constexpr const char* logSource = "Broadcast";
+constexpr const char* broadcastLogSource = "Broadcast";
 
 // Process-wide: every instance's discovery binds the same local port 4028.
 std::timed_mutex& discoveryLock()
 {
     static std::timed_mutex lock;
     return lock;
-}
-
-std::string trimmed (const std::string& text)
-{
-    const auto first = text.find_first_not_of (" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr (first, text.find_last_not_of (" \t\r\n") - first + 1);
 }
 } // namespace
 
@@ -131,7 +124,7 @@ std::string Broadcast::ReceiveStatus()
     // Other units may send to the same port (one linked before, or another instance's): only
     // the linked unit's datagrams count, and another instance waiting on the port hears its
     // own unit's as well.
-    return StatusPort::Receive (globalData->GetStatusPort(), trimmed (globalData->GetDeviceIp()), statusWaitMs,
+    return StatusPort::Receive (globalData->GetStatusPort(), TrimWhiteSpace (globalData->GetDeviceIp()), statusWaitMs,
                                 UnitProtocol::longestStatusDatagram);
 }
 
@@ -182,5 +175,5 @@ bool Broadcast::stopRequested() const
 void Broadcast::log (const char* message, int line) const
 {
     const auto* constants = globalData->GetGlobalSettings();
-    writeLog (1, message, logSource, line, constants != nullptr ? constants->GetProductName() : std::string());
+    writeLog (1, message, broadcastLogSource, line, constants != nullptr ? constants->GetProductName() : std::string());
 }

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr const char* logSource = "DeviceFinder";
+constexpr const char* finderLogSource = "DeviceFinder";
 constexpr int probesPerCheck = 3;
 constexpr size_t shortestDinfoReply = 200;
 const std::string quitName = "Exit";
@@ -29,7 +29,7 @@ DeviceFinder::DeviceFinder (std::shared_ptr<const ProductConstants> constants, s
 
 void DeviceFinder::log (int code, const std::string& message, int line) const
 {
-    writeLog (code, juce::String::fromUTF8 (message.c_str()), logSource, line, globalSettings->GetProductName());
+    writeLog (code, juce::String::fromUTF8 (message.c_str()), finderLogSource, line, globalSettings->GetProductName());
 }
 
 //==============================================================================

@@ -7,13 +7,13 @@
 
 namespace
 {
-constexpr const char* logSource = "MasterDeviceChecker";
+constexpr const char* checkerLogSource = "MasterDeviceChecker";
 constexpr int closeWaitMs = 500;
 constexpr int searchPollMs = 10;
 
 void log (const std::string& productName, const char* message, int line)
 {
-    writeLog (0, message, logSource, line, productName);
+    writeLog (0, message, checkerLogSource, line, productName);
 }
 
 bool inUseByAnInstance (const GlobalData& globalData, const std::string& address)

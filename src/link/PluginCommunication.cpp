@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr const char* logSource = "PluginCommunication";
+constexpr const char* communicationLogSource = "PluginCommunication";
 constexpr int masterNumber = InstanceTables::masterNumber;
 constexpr int noNumber = InstanceTables::noNumber;
 
@@ -43,7 +43,7 @@ struct PluginCommunication::Context
 
     void Log (int level, const std::string& message, int line) const
     {
-        writeLog (level, juce::String::fromUTF8 (message.c_str()), logSource, line, productName);
+        writeLog (level, juce::String::fromUTF8 (message.c_str()), communicationLogSource, line, productName);
     }
 
     // Posts into the entry as soon as it is free, looking every sleepMs; false once the

@@ -3,6 +3,7 @@
 #include "UnitProtocol.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
+#include "core/StringConversion.h"
 #include "core/SafeAndLoad.h"
 
 #include <algorithm>
@@ -10,16 +11,8 @@
 
 namespace
 {
-constexpr const char* logSource = "TCP & IP";
+constexpr const char* tcpipLogSource = "TCP & IP";
 constexpr int readChunk = 16384;
-
-std::string trimmed (const std::string& text)
-{
-    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto first = std::find_if_not (text.begin(), text.end(), isSpace);
-    const auto last = std::find_if_not (text.rbegin(), text.rend(), isSpace).base();
-    return first < last ? std::string (first, last) : std::string();
-}
 
 // Printed, not logged: nothing else of the probe reaches the log.
 void printSwitchFailure (const PlatformNetwork::Socket& socket)
@@ -81,7 +74,7 @@ int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply
     }
 
     // One copy, so the connection and the "Host:" line name the same unit while SetIP runs.
-    const auto address = trimmed (GetIP());
+    const auto address = TrimWhiteSpace (GetIP());
     const auto unit = PlatformNetwork::parseIPv4 (address);
     if (! unit)
     {
@@ -123,7 +116,7 @@ int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply
 
 int TCPIP::ProbeConnect()
 {
-    const auto unit = PlatformNetwork::parseIPv4 (trimmed (GetIP()));
+    const auto unit = PlatformNetwork::parseIPv4 (TrimWhiteSpace (GetIP()));
     if (! unit || ! PlatformNetwork::startup())
         return 0;
 
@@ -216,7 +209,7 @@ int TCPIP::ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply)
 
 void TCPIP::logFailure (int code, const char* germanText, int line) const
 {
-    writeLog (code, juce::String::fromUTF8 (germanText), logSource, line, globalSettings->GetProductName());
+    writeLog (code, juce::String::fromUTF8 (germanText), tcpipLogSource, line, globalSettings->GetProductName());
 }
 
 bool TCPIP::stopRequested() const

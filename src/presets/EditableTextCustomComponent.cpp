@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int timerMs = 20;
+constexpr int cellTimerMs = 20;
 constexpr juce::uint32 selectedTextColour = 0xff07305c;
 
 const juce::String folderReplaceMessage ("This preset already exists. Do you want to replace it?");
@@ -36,7 +36,7 @@ Cell::EditableTextCustomComponent (TableDemoComponent& ownerColumn, PresetBrowse
     setEditable (true, true, true);
     setFont (juce::Font (14.0f * (1.0f + owner.GetScale())));
     setText (name, juce::dontSendNotification);
-    startTimer (timerMs);
+    startTimer (cellTimerMs);
 }
 
 Cell::~EditableTextCustomComponent()

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int timerMs = 20;
+constexpr int tableTimerMs = 20;
 constexpr float iconColumnWidth = 15.0f;
 constexpr float nameColumnWidth = 125.0f;
 constexpr int tableMargin = 8;
@@ -73,7 +73,7 @@ TableDemoComponent::TableDemoComponent (const juce::String& folderToList, const 
     // The names are cut with an ellipsis; a horizontal bar would only cover the last row.
     table.getViewport()->setScrollBarsShown (true, false);
 
-    startTimer (timerMs);
+    startTimer (tableTimerMs);
 }
 
 TableDemoComponent::~TableDemoComponent()

@@ -9,6 +9,9 @@
 // polled together in one loop, all of which the unit needs.
 namespace SimSockets
 {
+    // How long one wait of a server loop lasts: its stop flag is looked at this often.
+    constexpr int pollSliceMs = 20;
+
     // Owns one descriptor and closes it when it goes.
     class Fd
     {

@@ -10,8 +10,6 @@
 namespace
 {
     constexpr int httpPort = 80;
-    constexpr int pollSliceMs = 20;
-    constexpr size_t garbageLength = 300;
     constexpr size_t largestRequest = 65536;
 
     using Clock = std::chrono::steady_clock;
@@ -79,7 +77,7 @@ void UnitHttpServer::run()
         if (listener.valid())
             polled.push_back ({ listener.get(), POLLIN, 0 });
 
-        if (::poll (polled.data(), static_cast<nfds_t> (polled.size()), pollSliceMs) < 0 && errno != EINTR)
+        if (::poll (polled.data(), static_cast<nfds_t> (polled.size()), SimSockets::pollSliceMs) < 0 && errno != EINTR)
             break;
 
         // Connections first: the listener's entry is last, so indices still match.
@@ -187,7 +185,7 @@ bool UnitHttpServer::readRequest (Connection& connection)
                 connection.replyAt = Clock::now() + state.slowReply();
                 break;
             case SimulatedUnit::Fault::garbage:
-                connection.output = UnitPages::garbage (garbageLength);
+                connection.output = UnitPages::garbage (UnitPages::garbageLength);
                 connection.phase = Phase::writing;
                 break;
             case SimulatedUnit::Fault::none:

@@ -32,6 +32,7 @@ namespace UnitPages
 
     // Bytes that follow none of the layouts: no braces, quotes, colons or keys.
     std::string garbage (size_t length);
+    constexpr size_t garbageLength = 300;   // what a unit answering garbage sends
 
     // Pads with spaces after the text, so that a reader that silently truncates would still
     // find a valid text and the fault shows.

@@ -10,7 +10,6 @@ namespace
     // Longer than the plug-in accepts: discovery answers over 512 bytes, status over 2047.
     constexpr size_t oversizedDiscoveryAnswer = 600;
     constexpr size_t oversizedStatusDatagram = 2100;
-    constexpr size_t garbageLength = 300;
 
     bool validAddress (int address)
     {
@@ -176,7 +175,7 @@ std::string UnitState::statusDatagram() const
 {
     std::lock_guard<std::mutex> guard (lock);
     if (currentFault == SimulatedUnit::Fault::garbage)
-        return UnitPages::garbage (garbageLength);
+        return UnitPages::garbage (UnitPages::garbageLength);
     auto text = statusTextLocked();
     if (currentFault == SimulatedUnit::Fault::oversizedDatagrams)
         text = UnitPages::padTo (std::move (text), oversizedStatusDatagram);

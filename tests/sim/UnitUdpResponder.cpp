@@ -7,7 +7,6 @@
 
 namespace
 {
-    constexpr int pollSliceMs = 20;
     const std::string discoveryRequest = "Ciao Mac ist hier";
 
     using Clock = std::chrono::steady_clock;
@@ -63,11 +62,11 @@ void UnitUdpResponder::run()
     while (! stopRequested)
     {
         pollfd polled[] = { { anyAddress.get(), POLLIN, 0 }, { ownAddress.get(), POLLIN, 0 } };
-        auto wait = pollSliceMs;
+        auto wait = SimSockets::pollSliceMs;
         if (state.statusIntervalMs() > 0 && scheduleGeneration == state.statusScheduleGeneration())
         {
             const auto untilStatus = std::chrono::duration_cast<std::chrono::milliseconds> (nextStatus - Clock::now());
-            wait = std::clamp (static_cast<int> (untilStatus.count()), 0, pollSliceMs);
+            wait = std::clamp (static_cast<int> (untilStatus.count()), 0, SimSockets::pollSliceMs);
         }
 
         if (::poll (polled, 2, wait) < 0 && errno != EINTR)

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int pollSliceMs = 20;
 constexpr int requestReadLimitMs = 2000;
 
 std::string reasonOf (int status)
@@ -49,7 +48,7 @@ std::string readRequest (int connection)
         }
 
         pollfd entry { connection, POLLIN, 0 };
-        if (::poll (&entry, 1, pollSliceMs) <= 0)
+        if (::poll (&entry, 1, SimSockets::pollSliceMs) <= 0)
             continue;
         const auto received = ::recv (connection, buffer, sizeof (buffer), 0);
         if (received <= 0)
@@ -141,7 +140,7 @@ void UpdateServer::run()
     while (! stopping)
     {
         pollfd entry { listener.get(), POLLIN, 0 };
-        if (::poll (&entry, 1, pollSliceMs) <= 0)
+        if (::poll (&entry, 1, SimSockets::pollSliceMs) <= 0)
             continue;
         const SimSockets::Fd connection (::accept (listener.get(), nullptr, nullptr));
         if (connection.valid())
@@ -184,7 +183,7 @@ void UpdateServer::holdUntilStopped (int connection) const
     while (! stopping)
     {
         pollfd entry { connection, POLLIN, 0 };
-        if (::poll (&entry, 1, pollSliceMs) > 0 && ::recv (connection, buffer, sizeof (buffer), 0) <= 0)
+        if (::poll (&entry, 1, SimSockets::pollSliceMs) > 0 && ::recv (connection, buffer, sizeof (buffer), 0) <= 0)
             return;   // the client gave up
     }
 }

@@ -95,6 +95,16 @@ TEST (StringConversion, StringToIntReadsTheLeadingNumberAndClamps)
         EXPECT_EQ (StringToInt (text), expected) << '"' << text << '"';
 }
 
+TEST (StringConversion, TrimWhiteSpaceKeepsWhatLiesBetween)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "" }, { " \t\r\n", "" }, { "192.0.2.10", "192.0.2.10" }, { " 192.0.2.10\r\n", "192.0.2.10" },
+        { "\ta b\t", "a b" }, { "x", "x" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (TrimWhiteSpace (text), expected) << '"' << text << '"';
+}
+
 TEST (StringConversion, HostLocaleWithDecimalCommaChangesNothing)
 {
     {
