@@ -8,6 +8,7 @@
 //   VellmorinBench [--iterations N] [--pump-ms M] [--state-calls N]
 
 #include "BenchFigures.h"
+#include "BuiltPlugins.h"
 #include "PluginHost.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
@@ -280,10 +281,10 @@ int main (int argc, char** argv)
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
         // The reference goes first, so that the one-off costs of JUCE's VST3 hosting land on it.
-        const auto reference = measure ("reference (empty)", juce::File (VELLMORIN_REFERENCE_BINARY), options);
-        const auto vellmorin = measure ("Vellmorin", juce::File (VELLMORIN_VST3_BINARY), options);
-        const auto referenceInSession = measure ("reference (empty)", juce::File (VELLMORIN_REFERENCE_BINARY), options, true);
-        const auto vellmorinInSession = measure ("Vellmorin", juce::File (VELLMORIN_VST3_BINARY), options, true);
+        const auto reference = measure ("reference (empty)", juce::File (BuiltPlugins::reference), options);
+        const auto vellmorin = measure ("Vellmorin", juce::File (BuiltPlugins::vst3), options);
+        const auto referenceInSession = measure ("reference (empty)", juce::File (BuiltPlugins::reference), options, true);
+        const auto vellmorinInSession = measure ("Vellmorin", juce::File (BuiltPlugins::vst3), options, true);
 
         if (! reference.complete || ! vellmorin.complete || ! referenceInSession.complete || ! vellmorinInSession.complete)
         {
@@ -297,8 +298,8 @@ int main (int argc, char** argv)
             reportOpenAndClose ("beside one open instance of the same plug-in (as in a session)", referenceInSession,
                                 vellmorinInSession);
 
-            reportStateAndMemory (juce::File (VELLMORIN_REFERENCE_BINARY), juce::File (VELLMORIN_VST3_BINARY), stateCalls);
-            reportTimeToLink (juce::File (VELLMORIN_VST3_BINARY));
+            reportStateAndMemory (juce::File (BuiltPlugins::reference), juce::File (BuiltPlugins::vst3), stateCalls);
+            reportTimeToLink (juce::File (BuiltPlugins::vst3));
         }
     }
 

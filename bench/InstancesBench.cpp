@@ -12,6 +12,7 @@
 //   VellmorinInstancesBench [--idle-seconds N]
 
 #include "PluginHost.h"
+#include "BuiltPlugins.h"
 #include "BenchFigures.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
@@ -140,9 +141,9 @@ int main (int argc, char** argv)
         instances.clear();
         PluginHost::pumpMessages (100);
 
-        const auto referenceIdle = hostedIdleCpu (juce::File (VELLMORIN_REFERENCE_BINARY), idleSeconds);
+        const auto referenceIdle = hostedIdleCpu (juce::File (BuiltPlugins::reference), idleSeconds);
         TestEnvironment::clearProductFolder();
-        const auto hostedIdle = hostedIdleCpu (juce::File (VELLMORIN_VST3_BINARY), idleSeconds);
+        const auto hostedIdle = hostedIdleCpu (juce::File (BuiltPlugins::vst3), idleSeconds);
 
         std::printf ("%d instances created in a row, 3 simulated units, every question answered at once\n", instanceCount);
         std::printf ("time until every instance is linked   %9.1f ms   (%d question%s answered)\n", link.milliseconds,

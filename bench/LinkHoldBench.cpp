@@ -23,6 +23,7 @@
 //   VellmorinLinkHoldBench [--no-window]
 
 #include "BenchFigures.h"
+#include "BuiltPlugins.h"
 #include "LinkHoldRun.h"
 #include "TestEnvironment.h"
 
@@ -348,7 +349,7 @@ bool print (const CaseFigures& f)
 // The floor: the host's loop with an empty plug-in open, and what creating and closing it cost.
 bool printReference()
 {
-    PluginHost reference (PluginHost::Format::vst3, juce::File (VELLMORIN_REFERENCE_BINARY));
+    PluginHost reference (PluginHost::Format::vst3, juce::File (BuiltPlugins::reference));
     if (! reference.scan())
     {
         std::fprintf (stderr, "reference scan failed: %s\n", reference.error().toRawUTF8());
@@ -388,7 +389,7 @@ int main (int argc, char** argv)
     int exitCode = 1;
     {
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        PluginHost host (PluginHost::Format::vst3, juce::File (VELLMORIN_VST3_BINARY));
+        PluginHost host (PluginHost::Format::vst3, juce::File (BuiltPlugins::vst3));
 
         if (! host.scan())
         {

@@ -12,6 +12,7 @@
 //   VellmorinSyncBench [--changes N] [--automation-seconds S] [--cpu-seconds S]
 
 #include "BenchFigures.h"
+#include "BuiltPlugins.h"
 #include "HostedState.h"
 #include "PluginHost.h"
 #include "TestEnvironment.h"
@@ -225,8 +226,8 @@ int main (int argc, char** argv)
         SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10"));
         unit.setControl (inputAddress, { 409, inputMaximum, 0, 0, 0 });
         unit.setStatusInterval (30);
-        PluginHost reference (PluginHost::Format::vst3, juce::File (VELLMORIN_REFERENCE_BINARY));
-        PluginHost vellmorin (PluginHost::Format::vst3, juce::File (VELLMORIN_VST3_BINARY));
+        PluginHost reference (PluginHost::Format::vst3, juce::File (BuiltPlugins::reference));
+        PluginHost vellmorin (PluginHost::Format::vst3, juce::File (BuiltPlugins::vst3));
 
         if (! unit.start())
             std::fprintf (stderr, "the simulated unit did not start: %s\n", unit.lastError().c_str());

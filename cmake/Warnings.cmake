@@ -9,10 +9,3 @@ endif()
 if(VELLMORIN_SANITIZE)
     list(APPEND VELLMORIN_WARNING_FLAGS -Wno-maybe-uninitialized)
 endif()
-
-# vellmorin_add_own_sources(<target> <sources...>): adds sources of ours with our warnings.
-function(vellmorin_add_own_sources target)
-    target_sources(${target} PRIVATE ${ARGN})
-    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
-                                PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS}")
-endfunction()

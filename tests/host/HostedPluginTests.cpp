@@ -144,7 +144,7 @@ TEST_P (HostedPluginTest, PublishesItsIdentity)
         EXPECT_EQ (description.version, "2.2.16");
         EXPECT_EQ (description.category, "Fx|EQ");
 
-        const auto classId = vst3ComponentClassId (juce::File (VELLMORIN_VST3_BINARY));
+        const auto classId = vst3ComponentClassId (HostedPlugins::binaryOf (Format::vst3));
         ASSERT_TRUE (classId.has_value()) << "no audio component class in the VST3 factory";
         EXPECT_TRUE (containsBytes (*classId, "Dzsb")) << "the class id does not carry the plug-in code";
         EXPECT_NE (description.uniqueId, 0);

@@ -1,16 +1,18 @@
 #include "HostedPlugins.h"
 
+#include "BuiltPlugins.h"
+
 #include "TestEnvironment.h"
 
 #include <map>
 
-namespace
+juce::File HostedPlugins::binaryOf (PluginHost::Format format)
 {
-juce::File binaryOf (PluginHost::Format format)
-{
-    return juce::File (format == PluginHost::Format::vst3 ? VELLMORIN_VST3_BINARY : VELLMORIN_VST2_BINARY);
+    return juce::File (format == PluginHost::Format::vst3 ? BuiltPlugins::vst3 : BuiltPlugins::vst2);
 }
 
+namespace
+{
 // The hosts are released in the environment's tear-down, while JUCE is still initialised:
 // a format manager freed after main() returned would outlive the message manager.
 class HostsEnvironment : public testing::Environment
@@ -28,7 +30,7 @@ public:
 
         if (slot == nullptr)
         {
-            slot = std::make_unique<PluginHost> (format, binaryOf (format));
+            slot = std::make_unique<PluginHost> (format, HostedPlugins::binaryOf (format));
 
             if (! slot->scan())
                 failures[format] = slot->error();

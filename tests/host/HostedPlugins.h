@@ -11,6 +11,9 @@
 // instance (and a master election) that the test did not ask for.
 namespace HostedPlugins
 {
+    // The built binary of this format.
+    juce::File binaryOf (PluginHost::Format format);
+
     // The host for the built binary of this format; the scan has already run. Check
     // scanFailure() before using the description.
     PluginHost& get (PluginHost::Format format);

@@ -1,9 +1,8 @@
+# The tests that load the built plug-ins (their host, PluginHost, HostedState and HostedUnits, is
+# in the test support library).
 set(VELLMORIN_HOST_TEST_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/PluginHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPlugins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPluginTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HostedState.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/HostedUnits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedStateTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSearchTests.cpp

@@ -9,9 +9,8 @@ set(VELLMORIN_SIM_UNIT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateServer.cpp)
 
-# The unit with its own tests.
-set(VELLMORIN_SIM_SOURCES
-    ${VELLMORIN_SIM_UNIT_SOURCES}
+# The simulated unit's own tests.
+set(VELLMORIN_SIM_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SimTestClient.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnitTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimulatedUnitUdpTests.cpp
