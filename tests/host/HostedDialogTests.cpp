@@ -212,11 +212,6 @@ juce::String logLine (int line, const char* message = "Delete my altert window")
     return "0:::" + juce::String (message) + ":::MyAlertWindow:::" + juce::String (line) + ":::";
 }
 
-double millisecondsSince (double start)
-{
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
 class HostedDialogTest : public testing::TestWithParam<Format>
 {
 protected:
@@ -364,7 +359,7 @@ TEST_P (HostedDialogTest, ClosingTheInstanceClosesItsQuestion)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     first.reset();
-    EXPECT_LT (millisecondsSince (start), 2000.0);
+    EXPECT_LT (PluginHost::millisecondsSince (start), 2000.0);
     EXPECT_TRUE (waitUntilGone (questionTitle, 2000));
     EXPECT_EQ (linesInTodaysLog (logLine (60)), 0) << "nothing answered";
 }
@@ -451,7 +446,7 @@ TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
     closeEditor();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     second.reset();
-    EXPECT_LT (millisecondsSince (start), 2000.0);
+    EXPECT_LT (PluginHost::millisecondsSince (start), 2000.0);
     EXPECT_TRUE (waitUntilGone (chooserTitle, 2000));
     EXPECT_EQ (storedAddress (2), addressB);
 }

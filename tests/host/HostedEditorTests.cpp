@@ -47,11 +47,6 @@ bool showsTheAddressEntry (const Tones& tones)
     return tones.light > 0.8 && tones.dark > 0.005;
 }
 
-double millisecondsSince (double start)
-{
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
 class HostedEditorTest : public testing::TestWithParam<Format>
 {
 protected:
@@ -107,7 +102,7 @@ protected:
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         editor.reset();
-        const auto took = millisecondsSince (start);
+        const auto took = PluginHost::millisecondsSince (start);
         window.reset();
         return took;
     }
@@ -224,7 +219,7 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
         EXPECT_LT (closeEditor(), 1000.0);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         instance.reset();
-        EXPECT_LT (millisecondsSince (start), 5000.0) << "only a hang would come near this";
+        EXPECT_LT (PluginHost::millisecondsSince (start), 5000.0) << "only a hang would come near this";
     }
 }
 

@@ -5,6 +5,7 @@
 // asks and answers is tested against the server's stand-in in tests/net.
 #include <gtest/gtest.h>
 
+#include "HostedDisplay.h"
 #include "HostedPlugins.h"
 #include "HostedUnits.h"
 #include "TestEnvironment.h"
@@ -28,24 +29,6 @@ std::string todaysStamp()
     const auto now = juce::Time::getCurrentTime();
     return std::to_string (now.getDayOfYear()) + ":::" + std::to_string (now.getYear() - 1900);
 }
-
-double millisecondsSince (double start)
-{
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-// A borderless top-level window holding the editor, as a host's window does.
-class HostWindow : public juce::Component
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-    {
-        addAndMakeVisible (editor);
-        setSize (editor.getWidth(), editor.getHeight());
-        setVisible (true);
-        addToDesktop (0);
-    }
-};
 
 class HostedUpdateCheckTest : public ::testing::Test
 {
@@ -74,14 +57,14 @@ protected:
         ASSERT_NE (instance, nullptr) << host.error();
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<HostedDisplay::HostWindow> (*editor, juce::Point<int> (0, 0));
     }
 
     double closeEditor()
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         editor.reset();
-        const auto took = millisecondsSince (start);
+        const auto took = PluginHost::millisecondsSince (start);
         window.reset();
         return took;
     }
@@ -89,7 +72,7 @@ protected:
     const UpdateCheckSupport::ScopedXErrorsIgnored xErrors;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<HostedDisplay::HostWindow> window;
 };
 } // namespace
 
@@ -110,7 +93,7 @@ TEST_F (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
         EXPECT_LT (closeEditor(), 1000.0);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         instance.reset();
-        EXPECT_LT (millisecondsSince (start), 5000.0) << "only a hang would come near this";
+        EXPECT_LT (PluginHost::millisecondsSince (start), 5000.0) << "only a hang would come near this";
         EXPECT_EQ (UpdateCheckSupport::findAlertWindow(), nullptr);
     }
 }

@@ -84,6 +84,11 @@ bool PluginHost::pumpUntil (const std::function<bool()>& condition, int timeoutM
     return true;
 }
 
+double PluginHost::millisecondsSince (double start)
+{
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 juce::AudioPluginFormat* PluginHost::findFormat() const
 {
     const auto wanted = formatName (pluginFormat);

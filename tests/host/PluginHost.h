@@ -41,6 +41,9 @@ public:
     // Runs the message loop until the condition holds or the time is up; true when it held.
     static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
+    // Milliseconds since a reading of juce::Time::getMillisecondCounterHiRes().
+    static double millisecondsSince (double start);
+
 private:
     juce::AudioPluginFormat* findFormat() const;
 

@@ -4,6 +4,7 @@
 // choice does to the instance, the unit and the launcher.
 #include "GuiTestSupport.h"
 #include "NetTestSupport.h"
+#include "UpdateCheckSupport.h"
 #include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
@@ -117,32 +118,6 @@ bool menuShowing()
             return true;
     return false;
 }
-
-// Records what the menu hands to the launcher instead of starting a browser.
-struct RecordingLauncher
-{
-    RecordingLauncher()
-    {
-        ProgramLauncher::SetLauncher ([this] (const std::string& target)
-                                      {
-                                          const std::lock_guard<std::mutex> hold (lock);
-                                          targets.push_back (target);
-                                          return true;
-                                      });
-    }
-    ~RecordingLauncher() { ProgramLauncher::SetLauncher ({}); }
-
-    std::vector<std::string> taken()
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        auto copy = targets;
-        targets.clear();
-        return copy;
-    }
-
-    std::mutex lock;
-    std::vector<std::string> targets;
-};
 
 class MenuTest : public TwoInstancesTest
 {
@@ -366,7 +341,7 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
 // address; the address item shows the stored text as it is.
 TEST_F (MenuTest, TheBrowserItemOpensOnlyAPlainUnitAddress)
 {
-    RecordingLauncher launcher;
+    UpdateCheckSupport::RecordingLauncher launcher;
     first.open();
     auto& data = first.data();
 

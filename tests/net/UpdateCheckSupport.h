@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace UpdateCheckSupport
@@ -71,6 +72,13 @@ public:
     {
         const std::lock_guard<std::mutex> lock (opened->lock);
         return opened->targets;
+    }
+
+    // The targets given since the last call.
+    std::vector<std::string> taken()
+    {
+        const std::lock_guard<std::mutex> lock (opened->lock);
+        return std::exchange (opened->targets, {});
     }
 
 private:
