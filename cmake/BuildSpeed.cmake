@@ -27,12 +27,14 @@ set(VELLMORIN_BATCH_SIZE 8 CACHE STRING "Own source files compiled together as o
 function(vellmorin_add_own_sources target)
     cmake_parse_arguments(OWN "EACH_ON_ITS_OWN" "" "" ${ARGN})
     set(units "")
+    set(batch_units "")
     set(batched "")
     foreach(source ${OWN_UNPARSED_ARGUMENTS})
         get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         # X11's headers define macros (None, Bool, KeyPress, ResizeRequest...) that break the
-        # files after them: a file that includes them is compiled on its own.
-        file(STRINGS "${source}" x11 REGEX "^#include <X11/" LIMIT_COUNT 1)
+        # files after them: a file that includes them, itself or through JUCE, is compiled on
+        # its own.
+        file(STRINGS "${source}" x11 REGEX "^#include <X11/|^#define JUCE_GUI_BASICS_INCLUDE_XHEADERS" LIMIT_COUNT 1)
         if(x11 OR OWN_EACH_ON_ITS_OWN OR VELLMORIN_BATCH_SIZE LESS_EQUAL 1)
             list(APPEND units "${source}")
         else()
@@ -57,12 +59,16 @@ function(vellmorin_add_own_sources target)
         endforeach()
         set(unit "${batch_dir}/batch_${batch_number}.cpp")
         file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)   # rewritten only when it changes
-        list(APPEND units "${unit}")
+        list(APPEND batch_units "${unit}")
         math(EXPR batch_number "${batch_number} + 1")
     endwhile()
     set_target_properties(${target} PROPERTIES VELLMORIN_BATCHES_MADE ${batch_number})
 
-    target_sources(${target} PRIVATE ${units})
+    target_sources(${target} PRIVATE ${units} ${batch_units})
     set_source_files_properties(${units} TARGET_DIRECTORY ${target}
                                 PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS}")
+    # GCC takes every file of a batch for a header and would warn of types in an anonymous
+    # namespace used by others (a test fixture and its tests), which is fine in a source file.
+    set_source_files_properties(${batch_units} TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS};-Wno-subobject-linkage")
 endfunction()

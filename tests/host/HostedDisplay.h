@@ -10,6 +10,14 @@
 // mouse on it. Message thread. No window manager runs on the virtual display.
 namespace HostedDisplay
 {
+    // The first window of a test process decodes every picture: slow under the sanitizers and
+    // with many tests at once.
+    constexpr int picturesTimeoutMs = 90000;
+
+    // Positions the scenarios' units start from: none that a scenario automates.
+    constexpr int unitInput = 400;   // of 0..1023
+    constexpr int meterFace = 5, unitProgram = 3;
+
     // A host's borderless top-level window (a title bar needs a window manager) that follows
     // the editor's size, as a host's window does when a plug-in resizes itself. The host owns
     // the editor, not the window. The server keeps its contents while other windows cover it.

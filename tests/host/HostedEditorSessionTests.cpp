@@ -27,23 +27,20 @@
 using Format = PluginHost::Format;
 using namespace HostedDisplay;
 using HostedUnits::inputAddress;
+using HostedUnits::meterFaceAddress;
+using HostedUnits::modeAddress;
 using HostedUnits::pathsTo;
 using HostedUnits::unitRange;
 
 namespace
 {
-constexpr int unitInput = 400;
-constexpr int modeAddress = 10, meterFaceAddress = 6, meterFace = 5, unitProgram = 3;
 constexpr float restingComp = -8000.0f;   // the needle well left of upright
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11";
-// Every test process decodes the pictures for its first window: slow under the sanitizers.
-constexpr int picturesTimeoutMs = 90000;
 
 // Places on the panel at the default GUI size of 0.1, in the window's pixels.
-const juce::Rectangle<int> inputKnob { 106, 44, 66, 66 };       // Input L
+const juce::Rectangle<int> inputKnobPlace { 106, 44, 66, 66 };       // Input L
 const juce::Rectangle<int> needleSweep { 360, 34, 158, 72 };    // the upper needle, above the strip
 const juce::Rectangle<int> programStrip { 357, 113, 110, 14 };  // left of the clip LEDs
-const std::array<juce::Rectangle<int>, 3> watchedPlaces { inputKnob, needleSweep, programStrip };
+const std::array<juce::Rectangle<int>, 3> watchedPlaces { inputKnobPlace, needleSweep, programStrip };
 // Dragging up by this many pixels turns a knob by a fifth of its range.
 constexpr int fifthOfTheRange = 50;
 
@@ -239,8 +236,8 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
     {
         SCOPED_TRACE (c.name);
         const auto dragged = session.knobValue (0) + (float) c.dragUp / (5.0f * fifthOfTheRange);
-        mouse.press (inputKnob.getCentre());
-        mouse.dragTo (inputKnob.getCentre() - juce::Point<int> (0, c.dragUp));
+        mouse.press (inputKnobPlace.getCentre());
+        mouse.dragTo (inputKnobPlace.getCentre() - juce::Point<int> (0, c.dragUp));
         ASSERT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - dragged) < 0.006f && unitHolds (unit, dragged); }, 5000))
             << "the drag did not turn the knob: the host reads " << session.value (0) << ", the unit holds "
             << unit.control (inputAddress).value;
@@ -257,7 +254,7 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         for (const auto until = now() + 1500.0; now() < until;)
         {
             PluginHost::pumpMessages (100);
-            largestChange = std::max (largestChange, changedShare (whileDragged, session.steadyPicture(), inputKnob));
+            largestChange = std::max (largestChange, changedShare (whileDragged, session.steadyPicture(), inputKnobPlace));
         }
         EXPECT_LT (largestChange, 0.001) << "the held knob moved (" << largestChange * 100.0 << " % of it); the host reads " << session.value (0);
 
@@ -269,8 +266,8 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         // The host hears the later value first; the window then shows it.
         EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - c.later) < 0.006f; }, 5000)) << session.value (0);
         juce::Image shown;
-        EXPECT_TRUE (waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnob); }))
-            << "the released knob does not show the later value: " << changeAt (whileDragged, shown, inputKnob);
+        EXPECT_TRUE (waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnobPlace); }))
+            << "the released knob does not show the later value: " << changeAt (whileDragged, shown, inputKnobPlace);
         unit.setMovedByHand (inputAddress, false);
         PluginHost::pumpMessages (300);
     }
@@ -297,7 +294,7 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     open (second, { 40, 300 });
     const auto firstBefore = waitForThePanel (first), secondBefore = waitForThePanel (second);
     ASSERT_TRUE (firstBefore.isValid() && secondBefore.isValid()) << "a window never showed the panel";
-    EXPECT_TRUE (looksDifferent (firstBefore, secondBefore, inputKnob)) << "both windows show one input";
+    EXPECT_TRUE (looksDifferent (firstBefore, secondBefore, inputKnobPlace)) << "both windows show one input";
     // The needles settle at their own pace in each window: looked at until both rest.
     for (const auto& place : { needleSweep, programStrip })
     {
@@ -321,7 +318,7 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     {
         return [&before] (const juce::Image& shown)
         {
-            return looksDifferent (before, shown, inputKnob) && looksDifferent (before, shown, needleSweep)
+            return looksDifferent (before, shown, inputKnobPlace) && looksDifferent (before, shown, needleSweep)
                    && looksDifferent (before, shown, programStrip);
         };
     };
@@ -343,11 +340,11 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     {
         firstNow = first.steadyPicture();
         secondNow = second.steadyPicture();
-        return looksTheSame (firstNow, secondNow, inputKnob) && looksTheSame (firstNow, secondNow, needleSweep)
+        return looksTheSame (firstNow, secondNow, inputKnobPlace) && looksTheSame (firstNow, secondNow, needleSweep)
                && looksTheSame (firstNow, secondNow, programStrip);
     };
     EXPECT_TRUE (PluginHost::pumpUntil (bothShowTheSame, 5000))
-        << "window B does not mirror unit B: " << changeAt (firstNow, secondNow, inputKnob) << ", " << changeAt (firstNow, secondNow, needleSweep)
+        << "window B does not mirror unit B: " << changeAt (firstNow, secondNow, inputKnobPlace) << ", " << changeAt (firstNow, secondNow, needleSweep)
         << ", " << changeAt (firstNow, secondNow, programStrip);
     for (auto* unit : { &a, &b })
         for (const int address : { inputAddress, modeAddress })
@@ -359,8 +356,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     b.clearReceived();
     Mouse mouseA (*first.window);
     const auto dragged = first.knobValue (0) - 0.2f;
-    mouseA.press (inputKnob.getCentre());
-    mouseA.dragTo (inputKnob.getCentre() + juce::Point<int> (0, fifthOfTheRange));
+    mouseA.press (inputKnobPlace.getCentre());
+    mouseA.dragTo (inputKnobPlace.getCentre() + juce::Point<int> (0, fifthOfTheRange));
     mouseA.release();
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (a, dragged); }, 5000)) << "unit A holds " << a.control (inputAddress).value;
     PluginHost::pumpMessages (500);
@@ -379,7 +376,7 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     EXPECT_LT (close (first), 1000.0);
     const auto secondLeft = second.steadyPicture();
     moveByHand (b, inputAddress, 200);
-    EXPECT_TRUE (waitForPicture (second, secondNow, [&] (const juce::Image& shown) { return looksDifferent (secondLeft, shown, inputKnob); }))
+    EXPECT_TRUE (waitForPicture (second, secondNow, [&] (const juce::Image& shown) { return looksDifferent (secondLeft, shown, inputKnobPlace); }))
         << "window B stopped mirroring unit B";
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (second.value (0) - 200.0f / unitRange) < 0.006f; }, 5000)) << second.value (0);
     b.setMovedByHand (inputAddress, false);
@@ -388,8 +385,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     a.clearReceived();
     Mouse mouseB (*second.window);
     const auto draggedB = second.knobValue (0) + 0.2f;
-    mouseB.press (inputKnob.getCentre());
-    mouseB.dragTo (inputKnob.getCentre() - juce::Point<int> (0, fifthOfTheRange));
+    mouseB.press (inputKnobPlace.getCentre());
+    mouseB.dragTo (inputKnobPlace.getCentre() - juce::Point<int> (0, fifthOfTheRange));
     mouseB.release();
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (b, draggedB); }, 5000)) << "unit B holds " << b.control (inputAddress).value;
     EXPECT_EQ (pathsTo (a, "/knob?"), HostedUnits::Paths()) << "unit A got window B's change";

@@ -7,6 +7,7 @@
 #include "HostedDisplay.h"
 #include "HostedPlugins.h"
 #include "HostedState.h"
+#include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "net/WindowSnapshots.h"
 #include "sim/SimulatedUnit.h"
@@ -24,14 +25,13 @@ namespace
 {
 // The panel at the default GUI size of 0.1.
 constexpr int panelWidth = 880, panelHeight = 240;
-constexpr int inputAddress = 2;
-constexpr int unitInput = 400;   // of 0..1023: no value the test automates
-constexpr int meterFaceAddress = 6, meterFace = 5;
-// The first window of a process decodes every picture: slow under the sanitizers and with
-// many tests at once.
-constexpr double picturesTimeoutMs = 90000.0;
 
 using HostedDisplay::HostWindow;
+using HostedDisplay::meterFace;
+using HostedDisplay::picturesTimeoutMs;
+using HostedDisplay::unitInput;
+using HostedUnits::inputAddress;
+using HostedUnits::meterFaceAddress;
 using HostedDisplay::shownOnTheDisplay;
 using HostedDisplay::showsThePanel;
 using HostedDisplay::Tones;

@@ -19,7 +19,6 @@ namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
 
 bool askedForItsPort (const SimulatedUnit& unit)
 {

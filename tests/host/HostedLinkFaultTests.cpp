@@ -29,7 +29,6 @@ namespace
 {
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
 
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
 const std::string serialA = "VM00000001", serialB = "VM00000002", serialC = "VM00000003";
 
 // A restored session goes to the unit as one "/knob?" request with all 17 address/value pairs.

@@ -21,17 +21,15 @@
 
 using Format = PluginHost::Format;
 using namespace HostedDisplay;
+using HostedUnits::attackRAddress;
 using HostedUnits::inputAddress;
+using HostedUnits::modeAddress;
+using HostedUnits::outputAddress;
 using HostedUnits::unitRange;
 
 namespace
 {
-const std::string unitAddress = "192.0.2.10";
-constexpr int unitInput = 400, unitProgram = 3;
-constexpr int modeAddress = 10, outputAddress = 3, attackRAddress = 15;
 constexpr int inputKnob = 0, modeKnob = 2, outputKnob = 3, meterKnob = 8, attackRKnob = 10;
-// Every test process decodes the pictures for its first window: slow under the sanitizers.
-constexpr int picturesTimeoutMs = 90000;
 
 // The window opens at the default GUI size.
 int scaled (int base) { return GuiScale::scaled (base, 0.1f); }

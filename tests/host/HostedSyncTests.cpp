@@ -5,6 +5,7 @@
 
 #include "HostedPlugins.h"
 #include "HostedState.h"
+#include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "sim/SimTestClient.h"
 #include "sim/SimulatedUnit.h"
@@ -18,6 +19,8 @@
 #include <optional>
 
 using Format = PluginHost::Format;
+using HostedUnits::inputAddress;
+using HostedUnits::modeAddress;
 
 namespace
 {
@@ -48,8 +51,6 @@ constexpr std::array<UnitControl, 16> unitControls { {
     { 21, 0, 100 },     // mix, right
 } };
 
-constexpr int modeAddress = 10;
-constexpr int inputAddress = 2;
 constexpr int mixRightAddress = 21;
 
 int startValueOf (const UnitControl& control)

@@ -24,9 +24,7 @@ namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12";
 
-constexpr int outputAddress = 3, modeAddress = 10;
 constexpr int statusIntervalMs = 30;
 
 int unitValueOf (float value) { return (int) ((double) value * unitRange); }

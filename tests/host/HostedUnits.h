@@ -18,7 +18,8 @@ namespace HostedUnits
     using Paths = std::vector<std::string>;
     using Pairs = std::vector<std::pair<int, double>>;
 
-    constexpr int inputAddress = 2;         // Input L on the unit
+    // The unit's own addresses of the controls the scenarios watch.
+    constexpr int inputAddress = 2, outputAddress = 3, meterFaceAddress = 6, modeAddress = 10, attackRAddress = 15;
     constexpr int unitRange = 1023;         // every control of a simulated unit starts at 0 to 1023
     constexpr size_t fullUploadPairs = 17;  // a restored session goes out as one "/knob?" with all of them
     constexpr int sessionProgram = 3;       // the program of a marked session

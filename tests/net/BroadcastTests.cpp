@@ -45,7 +45,7 @@ std::vector<std::unique_ptr<SimulatedUnit>> startUnits (int count)
     return units;
 }
 
-struct Instance
+struct ListeningInstance
 {
     std::shared_ptr<const ProductConstants> constants = std::make_shared<ProductConstants>();
     std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (constants.get());
@@ -75,7 +75,7 @@ TEST (BroadcastDiscovery, FindsEveryUnitThatAnswersOnTheOneInterface)
     {
         SCOPED_TRACE (testing::Message() << count << " units");
         const auto units = startUnits (count);
-        Instance instance;
+        ListeningInstance instance;
         const auto logBefore = CoreTestSupport::logText().size();
 
         EXPECT_EQ (instance.broadcast.BroadcastToAllInterfaces(), 1);
@@ -109,7 +109,7 @@ TEST (BroadcastDiscovery, ForeignAnswersDoNotCount)
     units[2]->setDiscoveryAnswerText ("{\"name\":\"OTHERBOX 01\"}");         // another product
     units[3]->setDiscoveryAnswerText ("VELMOR 03");                           // no colon, no quotes
     units[4]->setDiscoveryAnswerText ("{\"name\":\"VELMOR 04");               // no closing quote
-    Instance instance;
+    ListeningInstance instance;
 
     instance.broadcast.BroadcastToAllInterfaces();
 
@@ -148,7 +148,7 @@ TEST (BroadcastDiscovery, AFloodOfAnswersFillsTheListsAndNoMore)
                 std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
-    Instance instance;
+    ListeningInstance instance;
 
     instance.broadcast.BroadcastToAllInterfaces();
     unit.join();
@@ -165,7 +165,7 @@ TEST (BroadcastDiscovery, TwoUnitsWithOneNameAreBothFound)
 {
     const auto units = startUnits (2);
     units[1]->setDiscoveryAnswerText ("{\"name\":\"" + nameOf (0) + "\"}");
-    Instance instance;
+    ListeningInstance instance;
 
     instance.broadcast.BroadcastToAllInterfaces();
 
@@ -179,7 +179,7 @@ TEST (BroadcastDiscovery, AnOversizedAnswerIsAFailedReceive)
 {
     const auto units = startUnits (1);
     units[0]->setFault (Fault::oversizedDatagrams);   // a valid answer padded beyond 512 bytes
-    Instance instance;
+    ListeningInstance instance;
 
     EXPECT_EQ (instance.broadcast.BroadcastToInterface (vtestBroadcast), -5);
     EXPECT_EQ (instance.broadcast.GetAnswerCount(), 0);
@@ -190,7 +190,7 @@ TEST (BroadcastDiscovery, ATakenPortSendsNothing)
     const auto units = startUnits (1);
     RawUdp otherProgram ("0.0.0.0", UnitProtocol::discoverySourcePort);
     ASSERT_TRUE (otherProgram.isBound());
-    Instance instance;
+    ListeningInstance instance;
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ (instance.broadcast.BroadcastToInterface (vtestBroadcast), 10);
@@ -206,7 +206,7 @@ TEST (BroadcastDiscovery, ATakenPortSendsNothing)
 TEST (BroadcastDiscovery, DiscoveriesOfTwoInstancesTakeTurns)
 {
     const auto units = startUnits (3);
-    Instance first, second;
+    ListeningInstance first, second;
 
     std::thread other ([&] { second.broadcast.BroadcastToAllInterfaces(); });
     first.broadcast.BroadcastToAllInterfaces();
@@ -220,7 +220,7 @@ TEST (BroadcastDiscovery, DiscoveriesOfTwoInstancesTakeTurns)
 
 TEST (BroadcastDiscovery, QuitRequestEndsTheWaitAndTheTurnTaking)
 {
-    Instance busy, closing;
+    ListeningInstance busy, closing;
     std::thread search ([&] { busy.broadcast.BroadcastToAllInterfaces(); });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
@@ -245,7 +245,7 @@ TEST (BroadcastStatus, OnlyTheLinkedUnitsDatagramsWithinTheLimit)
     auto& unit = *units[0];
     unit.setStatusTarget (plugInAddress);
     unit.setStatusInterval (5);
-    Instance instance;
+    ListeningInstance instance;
     instance.data->SetStatusPort (statusPort);
 
     const auto receive = [&] (const std::string& linkedAddress)
@@ -282,7 +282,7 @@ TEST (BroadcastStatus, AnotherUnitsDatagramsOnTheSamePortArePassedOver)
     units[0]->setStatusInterval (1);
     units[1]->setStatusTarget (plugInAddress);
     units[1]->setStatusInterval (10);
-    Instance instance;
+    ListeningInstance instance;
     instance.data->SetStatusPort (statusPort);
     instance.data->SetDeviceIp (addressOf (1));
 
@@ -300,7 +300,7 @@ TEST (BroadcastStatus, InstancesWaitingOnOnePortEachHearTheirUnit)
         unit->setStatusTarget (plugInAddress);
         unit->setStatusInterval (10);
     }
-    std::array<Instance, 3> instances;
+    std::array<ListeningInstance, 3> instances;
     for (size_t i = 0; i < instances.size(); ++i)
     {
         instances[i].data->SetStatusPort (statusPort);
@@ -331,7 +331,7 @@ TEST (BroadcastStatus, DatagramSizesAtTheLimit)
 {
     RawUdp unit ("192.0.2.12", 4029);
     ASSERT_TRUE (unit.isBound());
-    Instance instance;
+    ListeningInstance instance;
     instance.data->SetStatusPort (statusPort);
     instance.data->SetDeviceIp ("192.0.2.12");
 

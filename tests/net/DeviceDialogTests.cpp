@@ -25,7 +25,6 @@ using namespace WindowTestSupport;
 
 namespace
 {
-const std::string addressA = "192.0.2.10", addressB = "192.0.2.11";
 const std::string storedSerial = "VM99999999";   // no unit on the network has it
 
 SimulatedUnit::Identity identity (const std::string& address, const std::string& serial)
@@ -87,9 +86,9 @@ int entryHolding (juce::ComboBox& combo, const std::string& text)
 // link nothing and store nothing; every answer ends the wait.
 TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
 {
-    SimulatedUnit unitA (identity (addressA, "VM00000001")), unitB (identity (addressB, "VM00000002"));
-    start (unitA);
-    start (unitB);
+    SimulatedUnit deviceA (identity (unitA, "VM00000001")), deviceB (identity (unitB, "VM00000002"));
+    start (deviceA);
+    start (deviceB);
 
     for (const juce::String answer : { "OK", "Cancel", "Escape" })
     {
@@ -104,9 +103,9 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         EXPECT_TRUE (first.data().GetWaitingForDeviceChoice());
         auto& combo = devices (*chooser);
         ASSERT_EQ (combo.getNumItems(), 2);
-        const int entryB = entryHolding (combo, " Ip : " + addressB);
+        const int entryB = entryHolding (combo, " Ip : " + unitB);
         ASSERT_GE (entryB, 0);
-        EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + addressB));
+        EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + unitB));
         ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
         WindowSnapshots::save (*chooser, "chooser-other-serial");
 
@@ -121,11 +120,11 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
 
         if (answer == "OK")
         {
-            EXPECT_EQ (first.data().GetDeviceIp(), addressB);
-            EXPECT_EQ (storedAddress (1), addressB);
+            EXPECT_EQ (first.data().GetDeviceIp(), unitB);
+            EXPECT_EQ (storedAddress (1), unitB);
             EXPECT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs)) << "the window shows the linked unit";
             EXPECT_TRUE (waitFor ([&] { return first.data().GetSerial() == "VM00000002"; }, answerTimeoutMs));
-            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), addressB);
+            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), unitB);
         }
         else
         {
@@ -144,8 +143,8 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
 // up, the title bar's close button answers nothing; each deletes the window and logs it.
 TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
 {
-    SimulatedUnit unitA (identity (addressA, "VM00000001"));
-    start (unitA);
+    SimulatedUnit deviceA (identity (unitA, "VM00000001"));
+    start (deviceA);
 
     struct Case
     {
@@ -188,8 +187,8 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
 
         if (answer == "Ok")
         {
-            EXPECT_EQ (first.data().GetDeviceIp(), addressA);
-            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), addressA);
+            EXPECT_EQ (first.data().GetDeviceIp(), unitA);
+            EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), unitA);
             EXPECT_EQ (first.data().GetSerial(), "VELMOR 01");
             EXPECT_FALSE (first.data().GetWaitingForDeviceChoice());
             EXPECT_EQ (first.data().GetDeviceSearchActive(), 0);
@@ -221,8 +220,8 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
     ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
 
     auto& data = first.data();
-    data.SetBroadcastIp (1, addressA);
-    data.SetBroadcastIp (2, addressB);
+    data.SetBroadcastIp (1, unitA);
+    data.SetBroadcastIp (2, unitB);
     data.SetBroadcastCount (2);
     data.SetShowChooseDeviceAlert (true);
     data.SetShowOtherDeviceAlert (true);
@@ -231,18 +230,18 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
     auto* choice = held (DeviceDialogs::Holder::deviceChoice);
     ASSERT_NE (choice, nullptr);
     EXPECT_EQ (choice->getName(), "More then one device found");
-    EXPECT_EQ (devices (*choice).getItemText (0), juce::String (addressA));
-    EXPECT_EQ (devices (*choice).getItemText (1), juce::String (addressB));
+    EXPECT_EQ (devices (*choice).getItemText (0), juce::String (unitA));
+    EXPECT_EQ (devices (*choice).getItemText (1), juce::String (unitB));
     EXPECT_NE (openQuestion(), nullptr);
 
     // The occupied units of another instance take the same holder.
     second.open();
     ASSERT_TRUE (second.reachesView (VellmorinEditor::ViewNoDevice));
-    second.data().SetBroadcastIp (1, addressB);
+    second.data().SetBroadcastIp (1, unitB);
     second.data().SetBroadcastCount (1);
     second.data().SetShowDevicesOccupiedAlert (true);
     ASSERT_TRUE (waitFor ([&] { return held (DeviceDialogs::Holder::deviceChoice) != choice; }, answerTimeoutMs));
-    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice)->getComboBoxComponent ("device")->getItemText (0), juce::String (addressB));
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice)->getComboBoxComponent ("device")->getItemText (0), juce::String (unitB));
     EXPECT_TRUE (second.data().GetWaitingForDeviceChoice());
     EXPECT_TRUE (waitFor ([&] { return ! data.GetWaitingForDeviceChoice(); }, answerTimeoutMs))
         << "the replaced chooser's instance waits no more";
@@ -265,15 +264,15 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 // asks; OK links it knowingly, Escape leaves it unlinked with its own address kept.
 TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
 {
-    SimulatedUnit unitA (identity (addressA, "VM00000001"));
-    start (unitA);
+    SimulatedUnit deviceA (identity (unitA, "VM00000001"));
+    start (deviceA);
 
     for (const juce::String answer : { "OK", "Escape" })
     {
         SCOPED_TRACE (answer);
         TestEnvironment::clearProductFolder();
-        storeAddress (1, addressA);
-        storeAddress (2, addressB);   // switched off
+        storeAddress (1, unitA);
+        storeAddress (2, unitB);   // switched off
         first.open();
         ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
 
@@ -282,10 +281,10 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         ASSERT_NE (chooser, nullptr);
         EXPECT_EQ (chooser->getName(), "More then one device found");
         ASSERT_EQ (devices (*chooser).getNumItems(), 1);
-        EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (addressA));
+        EXPECT_EQ (devices (*chooser).getItemText (0), juce::String (unitA));
         WindowSnapshots::save (*chooser, "chooser-occupied");
 
-        unitA.clearReceived();
+        deviceA.clearReceived();
         if (answer == "OK")
             chooser->triggerButtonClick ("OK");
         else
@@ -295,19 +294,19 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         if (answer == "OK")
         {
             EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
-            EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), addressA);
-            EXPECT_EQ (storedAddress (2), addressA);
+            EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), unitA);
+            EXPECT_EQ (storedAddress (2), unitA);
             // The second instance takes the shared unit's positions, then drives it too.
             const auto heard = [&] (const std::string& prefix) {
                 return waitFor ([&] {
-                    for (const auto& request : unitA.receivedRequests())
+                    for (const auto& request : deviceA.receivedRequests())
                         if (request.path.rfind (prefix, 0) == 0)
                             return true;
                     return false;
                 }, answerTimeoutMs);
             };
             ASSERT_TRUE (heard ("/balance")) << "the second instance never recalled the unit";
-            unitA.clearReceived();
+            deviceA.clearReceived();
             second.processor->setParameter (0, 0.37f);
             EXPECT_TRUE (heard ("/knob?2/")) << "the unit hears nothing of the second instance";
         }
@@ -315,7 +314,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         {
             PluginHost::pumpMessages (500);
             EXPECT_FALSE (second.data().GetDeviceFound());
-            EXPECT_EQ (storedAddress (2), addressB);
+            EXPECT_EQ (storedAddress (2), unitB);
         }
         second.close();
         first.close();

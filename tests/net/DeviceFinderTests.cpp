@@ -29,7 +29,7 @@ std::string finderLine (int code, const std::string& text)
     return finderLineStart (code, text) + ":::DeviceFinder:::";
 }
 
-std::string settingsFile (const std::string& name)
+std::string settingsTextNamed (const std::string& name)
 {
     const auto files = TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, juce::String (name) + ".txt");
     return files.size() == 1 ? CoreTestSupport::readBytes (files.getFirst()) : std::string();
@@ -52,9 +52,9 @@ std::unique_ptr<SimulatedUnit> startUnit (const SimulatedUnit::Identity& identit
 }
 
 // One instance's objects and its search, from a fresh settings folder.
-struct Instance
+struct SearchingInstance
 {
-    Instance() { TestEnvironment::clearProductFolder(); }
+    SearchingInstance() { TestEnvironment::clearProductFolder(); }
 
     void storeAddress (const std::string& address) { link.files->SafeFiles (1, "IP", address); }
 
@@ -130,7 +130,7 @@ std::string dinfoReplyOfLength (const std::string& text, size_t length)
 TEST (DeviceFinderSearch, WithoutAStoredAddressTheBroadcastLinksTheUnit)
 {
     const auto unit = startUnit (unitIdentity (0, firstSerial));
-    Instance instance;
+    SearchingInstance instance;
     auto& data = *instance.link.data;
     data.SetDeviceCheckDone (false);
 
@@ -146,8 +146,8 @@ TEST (DeviceFinderSearch, WithoutAStoredAddressTheBroadcastLinksTheUnit)
     EXPECT_EQ (data.GetStatusPort(), 4100);
     EXPECT_EQ (data.GetDeviceIp(), "192.0.2.10");
     EXPECT_EQ (instance.link.client->GetIP(), "192.0.2.10");
-    EXPECT_NE (settingsFile ("IP").find ("192.0.2.10"), std::string::npos);
-    EXPECT_NE (settingsFile ("GuiSettings").find (firstSerial), std::string::npos);
+    EXPECT_NE (settingsTextNamed ("IP").find ("192.0.2.10"), std::string::npos);
+    EXPECT_NE (settingsTextNamed ("GuiSettings").find (firstSerial), std::string::npos);
     instance.expectEndReported();
     instance.expectNoDialogRequest();
 }
@@ -159,7 +159,7 @@ TEST (DeviceFinderSearch, TheRightUnitAtTheStoredAddressIsLinkedWithoutABroadcas
     {
         SCOPED_TRACE ("stored serial '" + storedSerial + "'");
         const auto unit = startUnit (unitIdentity (0, firstSerial));
-        Instance instance;
+        SearchingInstance instance;
         auto& data = *instance.link.data;
         instance.storeAddress ("192.0.2.10");
         data.SetSerial (storedSerial);
@@ -173,7 +173,7 @@ TEST (DeviceFinderSearch, TheRightUnitAtTheStoredAddressIsLinkedWithoutABroadcas
         EXPECT_TRUE (data.GetDeviceCheckDone());
         EXPECT_EQ (data.GetSerial(), firstSerial);
         EXPECT_EQ (data.GetStatusPort(), 4100);
-        EXPECT_NE (settingsFile ("GuiSettings").find (firstSerial), std::string::npos);
+        EXPECT_NE (settingsTextNamed ("GuiSettings").find (firstSerial), std::string::npos);
         instance.expectEndReported();
         instance.expectNoDialogRequest();
     }
@@ -182,7 +182,7 @@ TEST (DeviceFinderSearch, TheRightUnitAtTheStoredAddressIsLinkedWithoutABroadcas
 TEST (DeviceFinderSearch, AStoredUnitWithAnotherSerialLeadsToTheOtherDeviceRequest)
 {
     const auto unit = startUnit (unitIdentity (0, "VM00000002"));
-    Instance instance;
+    SearchingInstance instance;
     auto& data = *instance.link.data;
     instance.storeAddress ("192.0.2.10");
     data.SetSerial (firstSerial);
@@ -210,7 +210,7 @@ TEST (DeviceFinderSearch, TheFirstPassingAnswerIsLinkedAndLaterOnesAreNeverConta
         units.push_back (startUnit (unitIdentity (i, "VM0000000" + std::to_string (i + 1))));
         units.back()->setAnswersDiscovery (false);
     }
-    Instance instance;
+    SearchingInstance instance;
     auto& data = *instance.link.data;
     data.SetSerial ("VM00000002");
     {
@@ -249,7 +249,7 @@ TEST (DeviceFinderSearch, SeveralAnswersNoneRightRequestTheMatchingDialog)
         SCOPED_TRACE (c.what);
         const auto first = startUnit (unitIdentity (0, "VM00000001"), c.fault);
         const auto second = startUnit (unitIdentity (1, "VM00000002"), c.fault);
-        Instance instance;
+        SearchingInstance instance;
         auto& data = *instance.link.data;
         data.SetSerial (c.storedSerial);
 
@@ -278,13 +278,13 @@ TEST (DeviceFinderSearch, SeveralAnswersNoneRightRequestTheMatchingDialog)
 TEST (DeviceFinderSearch, ASingleAnswerThatRefusesTheConnectionIsStoredButNotLinked)
 {
     const auto unit = startUnit (unitIdentity (3, firstSerial), Fault::refusing);
-    Instance instance;
+    SearchingInstance instance;
     auto& data = *instance.link.data;
 
     EXPECT_EQ (instance.find(), -2);
 
     EXPECT_EQ (data.GetDeviceIp(), "192.0.2.13");
-    EXPECT_NE (settingsFile ("IP").find ("192.0.2.13"), std::string::npos);
+    EXPECT_NE (settingsTextNamed ("IP").find ("192.0.2.13"), std::string::npos);
     EXPECT_FALSE (data.GetDeviceFound());
     EXPECT_TRUE (unit->receivedRequests().empty());
     instance.expectEndReported();
@@ -293,7 +293,7 @@ TEST (DeviceFinderSearch, ASingleAnswerThatRefusesTheConnectionIsStoredButNotLin
 
 TEST (DeviceFinderSearch, NoAnswerEndsWithoutADevice)
 {
-    Instance instance;
+    SearchingInstance instance;
 
     EXPECT_EQ (instance.find(), -1);
 
@@ -307,7 +307,7 @@ TEST (DeviceFinderSearch, ASilentUnitHoldsTheSearchOnlyWithinTheClientsBounds)
     // Accepts connections and never answers: the stored address and the one answer each
     // cost one receive bound, and the unit is not linked.
     const auto unit = startUnit (unitIdentity (0, firstSerial), Fault::silent);
-    Instance instance;
+    SearchingInstance instance;
     instance.storeAddress ("192.0.2.10");
     const auto start = std::chrono::steady_clock::now();
 
@@ -327,7 +327,7 @@ TEST (DeviceFinderSearch, AQuitRequestEndsTheSearchAtOnce)
     {
         SCOPED_TRACE (testing::Message() << "quit after " << quitAfterMs << " ms");
         unit->clearReceived();
-        Instance instance;
+        SearchingInstance instance;
         instance.storeAddress ("192.0.2.10");
         auto& data = *instance.link.data;
         if (quitAfterMs == 0)
@@ -360,7 +360,7 @@ TEST (DeviceFinderSearch, AnInfoPageWithoutAPortLinksWithPortZero)
     auto identity = unitIdentity (0, firstSerial);
     identity.statusPort = 0;
     const auto unit = startUnit (identity);
-    Instance instance;
+    SearchingInstance instance;
     instance.storeAddress ("192.0.2.10");
 
     EXPECT_EQ (instance.find(), 1);
@@ -402,7 +402,7 @@ TEST (DeviceFinderChecks, TheDeviceInfoCheckOnExactReplies)
                 sendAll (connection, c.reply);
         });
         ASSERT_TRUE (server.isListening());
-        Instance instance;
+        SearchingInstance instance;
         instance.link.data->SetSerial (c.storedSerial);
         instance.link.client->SetIP ("192.0.2.20");
         auto finder = instance.finder();
@@ -430,7 +430,7 @@ TEST (DeviceFinderChecks, AFailedSerialReadingKeepsTheStoredSerial)
             sendAll (connection, "HTTP/1.1 200 OK\r\n\r\n{\"port\": 70000}");
     });
     ASSERT_TRUE (server.isListening());
-    Instance instance;
+    SearchingInstance instance;
     auto& data = *instance.link.data;
     instance.storeAddress ("192.0.2.21");
     data.SetSerial (firstSerial);
@@ -439,7 +439,7 @@ TEST (DeviceFinderChecks, AFailedSerialReadingKeepsTheStoredSerial)
 
     EXPECT_TRUE (data.GetDeviceFound());
     EXPECT_EQ (data.GetSerial(), firstSerial);
-    EXPECT_NE (settingsFile ("GuiSettings").find (firstSerial), std::string::npos);
+    EXPECT_NE (settingsTextNamed ("GuiSettings").find (firstSerial), std::string::npos);
     EXPECT_EQ (data.GetStatusPort(), 0) << "a port outside 1 to 65535 is no port";
     EXPECT_TRUE (logHas (finderLineStart (101, "Error in GetSerialFromDevice, length is 0 returned = ")));
     instance.expectEndReported();

@@ -3,6 +3,7 @@
 // switch views, the live display of the unit, and closing at any moment. Snapshots of each
 // view are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
+#include "WindowTestSupport.h"
 #include "WindowSnapshots.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
@@ -20,8 +21,7 @@
 
 namespace
 {
-constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
-const std::string unitAddress = "192.0.2.10";
+using WindowTestSupport::linkTimeoutMs;
 
 class EditorViewTest : public ::testing::Test
 {

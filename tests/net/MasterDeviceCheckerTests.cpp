@@ -16,7 +16,6 @@ using namespace NetTestSupport;
 
 namespace
 {
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11";
 
 std::vector<std::string> listOf (const GlobalData& data, std::string (GlobalData::*entry) (int) const, int count)
 {

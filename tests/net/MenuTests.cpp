@@ -33,7 +33,6 @@ using GuiTestSupport::itemsOf;
 
 namespace
 {
-const std::string addressA = "192.0.2.10", addressB = "192.0.2.11";
 
 // The X server's own pointer, moved and pressed through the XTEST extension: the press reaches
 // the window as a user's would, and the server's button state says the same.
@@ -228,7 +227,7 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
     if (! pointer.usable())
         GTEST_SKIP() << "no XTEST on this display (libxtst6 missing)";
 
-    SimulatedUnit unit (SimulatedUnit::Identity::at (addressA));
+    SimulatedUnit unit (SimulatedUnit::Identity::at (unitA));
     start (unit);
     first.open();
     auto& editor = *first.editor;
@@ -293,11 +292,11 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
 // port; the master also records it as its own instance's unit, a slave reports nothing.
 TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
 {
-    SimulatedUnit unitA (SimulatedUnit::Identity::at (addressA)), unitB (SimulatedUnit::Identity::at (addressB));
-    start (unitA);
-    start (unitB);
-    storeAddress (1, addressA);
-    storeAddress (2, addressB);
+    SimulatedUnit deviceA (SimulatedUnit::Identity::at (unitA)), deviceB (SimulatedUnit::Identity::at (unitB));
+    start (deviceA);
+    start (deviceB);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
 
     first.open();
     ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
@@ -305,8 +304,8 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
     second.open();
     ASSERT_TRUE (second.reachesView (VellmorinEditor::ViewStereo));
     ASSERT_FALSE (second.data().GetIsMaster());
-    ASSERT_EQ (first.data().GetDeviceIp(), addressA);
-    ASSERT_EQ (second.data().GetDeviceIp(), addressB);
+    ASSERT_EQ (first.data().GetDeviceIp(), unitA);
+    ASSERT_EQ (second.data().GetDeviceIp(), unitB);
 
     struct Case
     {
@@ -316,12 +315,12 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
         bool master;
     };
     // The master moves to B, then the slave to A: each list holds both units.
-    for (const auto& c : { Case { &first, &unitB, 32, true }, Case { &second, &unitA, 31, false } })
+    for (const auto& c : { Case { &first, &deviceB, 32, true }, Case { &second, &deviceA, 31, false } })
     {
         SCOPED_TRACE (c.master ? "master" : "slave");
         auto& data = c.instance->data();
         const auto chosen = c.target->identity().address;
-        listUnits (data, { addressA, addressB });
+        listUnits (data, { unitA, unitB });
         const auto instanceEntryBefore = data.GetInstanceDeviceIp (1);
         c.target->clearReceived();
 
@@ -362,7 +361,7 @@ TEST_F (MenuTest, TheBrowserItemOpensOnlyAPlainUnitAddress)
         EXPECT_EQ (opened, expected);
     }
 
-    data.SetDeviceIp (addressA);
+    data.SetDeviceIp (unitA);
     first.menu().HandleChoice (MousePopUpMenue::showIpAddressId);
     juce::AlertWindow* shown = nullptr;
     ASSERT_TRUE (waitFor ([&]
@@ -374,7 +373,7 @@ TEST_F (MenuTest, TheBrowserItemOpensOnlyAPlainUnitAddress)
                               return shown != nullptr;
                           },
                           answerTimeoutMs));
-    EXPECT_EQ (shown->getDescription(), "IP address. " + juce::String (addressA));
+    EXPECT_EQ (shown->getDescription(), "IP address. " + juce::String (unitA));
     EXPECT_EQ (shown->getNumButtons(), 1);
     shown->triggerButtonClick ("OK");
     PluginHost::pumpMessages (100);
@@ -382,7 +381,7 @@ TEST_F (MenuTest, TheBrowserItemOpensOnlyAPlainUnitAddress)
     for (const int unknown : { 0, 7, 10, 30, 41, 99 })
         first.menu().HandleChoice (unknown);
     EXPECT_TRUE (launcher.taken().empty()) << "other ids do nothing";
-    EXPECT_EQ (data.GetDeviceIp(), addressA);
+    EXPECT_EQ (data.GetDeviceIp(), unitA);
 }
 
 // "About" opens a window of its own each time, with the instance's serial number and the

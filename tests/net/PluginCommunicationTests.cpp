@@ -4,6 +4,7 @@
 // that outlive their instance). The master's lists are set by hand; a slave links only a
 // unit that answers, so the units it may link run as simulated units.
 #include "NetTestSupport.h"
+#include "host/HostedUnits.h"
 #include "host/PluginHost.h"
 #include "link/InstanceTables.h"
 #include "link/PluginCommunication.h"
@@ -18,27 +19,16 @@ using namespace NetTestSupport;
 
 namespace
 {
-const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12", unitD = "192.0.2.13";
 
 InstanceTables& tables()
 {
     return InstanceTables::forThisModule();
 }
 
-std::string storedAddress (const std::string& folder)
-{
-    return CoreTestSupport::readBytes (TestEnvironment::productFolder().getChildFile (folder).getChildFile ("IP.txt"));
-}
-
-void storeAddress (const std::string& folder, const std::string& address)
-{
-    CoreTestSupport::writeBytes (TestEnvironment::productFolder().getChildFile (folder).getChildFile ("IP.txt"), address);
-}
-
 // One plug-in instance's coordination with its own shared objects.
-struct Instance
+struct CommunicatingInstance
 {
-    Instance() : communication (std::make_unique<PluginCommunication> (link.data, link.client, link.files, link.constants)) {}
+    CommunicatingInstance() : communication (std::make_unique<PluginCommunication> (link.data, link.client, link.files, link.constants)) {}
 
     GlobalData& data() const { return *link.data; }
     int number() const { return communication->GetInstanceNumber(); }
@@ -106,16 +96,16 @@ protected:
 //==============================================================================
 TEST_F (PluginCommunicationTest, TheFirstIsMasterANumberIsNeverSharedAndTheLastResetsTheTables)
 {
-    storeAddress ("2", unitB);
+    HostedUnits::storeAddress (2, unitB);
 
-    auto first = std::make_unique<Instance>();
+    auto first = std::make_unique<CommunicatingInstance>();
     EXPECT_EQ (first->number(), 1);
     EXPECT_TRUE (first->data().GetIsMaster());
     EXPECT_TRUE (logHas ("35:::Plugin Count ist : 1:::PluginCommunication:::"));
     EXPECT_TRUE (logHas ("35:::Me is master:::PluginCommunication:::"));
 
-    auto second = std::make_unique<Instance>();
-    auto third = std::make_unique<Instance>();
+    auto second = std::make_unique<CommunicatingInstance>();
+    auto third = std::make_unique<CommunicatingInstance>();
     EXPECT_EQ (second->number(), 2);
     EXPECT_EQ (third->number(), 3);
     EXPECT_FALSE (second->data().GetIsMaster());
@@ -126,7 +116,7 @@ TEST_F (PluginCommunicationTest, TheFirstIsMasterANumberIsNeverSharedAndTheLastR
     // A gap is filled: the newcomer never gets a live instance's number (3).
     second.reset();
     EXPECT_EQ (PluginCommunication::GetInstanceCount(), 2);
-    auto fourth = std::make_unique<Instance>();
+    auto fourth = std::make_unique<CommunicatingInstance>();
     EXPECT_EQ (fourth->number(), 2);
     EXPECT_EQ (PluginCommunication::GetInstanceCount(), 3);
 
@@ -149,7 +139,7 @@ TEST_F (PluginCommunicationTest, WhenEveryNumberIsTakenANewInstanceWorksAlone)
         ASSERT_EQ (tables().TakeNumber(), number);
 
     {
-        const Instance alone;
+        const CommunicatingInstance alone;
         EXPECT_EQ (alone.number(), InstanceTables::noNumber);
         EXPECT_FALSE (alone.data().GetIsMaster());
         EXPECT_FALSE (alone.data().GetDeviceFinderRunning()) << "its editor offers the address entry at once";
@@ -163,8 +153,8 @@ TEST_F (PluginCommunicationTest, WhenEveryNumberIsTakenANewInstanceWorksAlone)
 
 TEST_F (PluginCommunicationTest, OnlyEntriesOneToNinetyEightAreRead)
 {
-    const Instance master;
-    const Instance slave;
+    const CommunicatingInstance master;
+    const CommunicatingInstance slave;
     ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
     const struct { int entry, expected; } cases[] = { { -1, -1 }, { 0, -1 }, { 1, PluginCommunication::MsgRegister },
@@ -177,8 +167,8 @@ TEST_F (PluginCommunicationTest, OnlyEntriesOneToNinetyEightAreRead)
 // Unknown codes are left alone; a message still waiting is never replaced.
 TEST_F (PluginCommunicationTest, AWaitingMessageIsNeitherReplacedNorHandledWhenUnknown)
 {
-    const Instance master;
-    const Instance slave;
+    const CommunicatingInstance master;
+    const CommunicatingInstance slave;
     ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
     EXPECT_FALSE (slave.communication->SetMessage (PluginCommunication::MsgRequestIpAgain, 1));
 
@@ -191,10 +181,10 @@ TEST_F (PluginCommunicationTest, AWaitingMessageIsNeitherReplacedNorHandledWhenU
 // answer for a while: the slaves keep waiting instead of making themselves masters.
 TEST_F (PluginCommunicationTest, AMasterThatCannotAnswerYetKeepsItsRole)
 {
-    const Instance master;
-    std::vector<std::unique_ptr<Instance>> slaves;
+    const CommunicatingInstance master;
+    std::vector<std::unique_ptr<CommunicatingInstance>> slaves;
     for (int i = 0; i < 3; ++i)
-        slaves.push_back (std::make_unique<Instance>());
+        slaves.push_back (std::make_unique<CommunicatingInstance>());
     master.data().SetDeviceFinderRunning (false);
 
     juce::Thread::sleep (1500);   // longer than a slave's hundred tries
@@ -211,10 +201,10 @@ TEST_F (PluginCommunicationTest, AMasterThatCannotAnswerYetKeepsItsRole)
 // soon as the entry is free.
 TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
 {
-    const Instance master;
+    const CommunicatingInstance master;
     master.setMasterLists ({}, {});
     ASSERT_TRUE (master.communication->SetMessage (77, 2) == false) << "no live instance 2 yet";
-    const Instance slave;
+    const CommunicatingInstance slave;
     ASSERT_TRUE (master.communication->SetMessage (77, 2));
     ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
@@ -231,10 +221,10 @@ TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
 TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
 {
     const RunningUnits units;
-    const Instance master;
+    const CommunicatingInstance master;
     master.setMasterLists ({ unitA }, { unitA });
     master.data().SetDeviceCheckDone (false);
-    const Instance slave;
+    const CommunicatingInstance slave;
 
     ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }));
     PluginHost::pumpMessages (600);
@@ -281,12 +271,12 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
     {
         SCOPED_TRACE (c.name);
         TestEnvironment::clearProductFolder();
-        storeAddress ("2", c.stored);
+        HostedUnits::storeAddress (2, c.stored);
         const int reportsBefore = linesInLog (":::IP Selected:::");
 
-        auto master = std::make_unique<Instance>();
+        auto master = std::make_unique<CommunicatingInstance>();
         master->setMasterLists (c.freeIps, c.foundIps);
-        auto slave = std::make_unique<Instance>();
+        auto slave = std::make_unique<CommunicatingInstance>();
         auto& data = slave->data();
 
         if (c.answer)
@@ -312,7 +302,7 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
         EXPECT_FALSE (data.GetDeviceFinderRunning());
         EXPECT_EQ (data.GetDeviceFound(), ! c.linked.empty());
         EXPECT_EQ (master->data().GetInstanceDeviceIp (2), c.linked);
-        EXPECT_EQ (storedAddress ("2"), c.linked.empty() ? c.stored : c.linked) << "only a linked unit is stored";
+        EXPECT_EQ (HostedUnits::storedAddress (2), c.linked.empty() ? c.stored : c.linked) << "only a linked unit is stored";
         if (! c.answer)
         {
             EXPECT_FALSE (data.GetShowChooseDeviceAlert());
@@ -329,32 +319,32 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
 TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
 {
     const RunningUnits units;
-    storeAddress ("2", unitB);
-    storeAddress ("3", unitB);
+    HostedUnits::storeAddress (2, unitB);
+    HostedUnits::storeAddress (3, unitB);
 
-    const Instance master;
+    const CommunicatingInstance master;
     master.setMasterLists ({}, {});   // the master found nothing
-    const Instance second;
+    const CommunicatingInstance second;
     ASSERT_TRUE (pumpUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
     EXPECT_EQ (master.data().GetInstanceDeviceIp (2), "") << "the master's lists are not what linked it";
     ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }));
 
-    const Instance third;   // stored the unit the second drives: offered nothing free, so asked
+    const CommunicatingInstance third;   // stored the unit the second drives: offered nothing free, so asked
     ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") == 2; }, 10000));
     EXPECT_FALSE (third.data().GetDeviceFound());
-    EXPECT_EQ (storedAddress ("3"), unitB);
+    EXPECT_EQ (HostedUnits::storedAddress (3), unitB);
 }
 
 // Both reports count, whatever their order, and a slave that closes frees its unit.
 TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
 {
     const RunningUnits units;
-    storeAddress ("2", unitB);
-    storeAddress ("3", unitC);
-    const Instance master;
+    HostedUnits::storeAddress (2, unitB);
+    HostedUnits::storeAddress (3, unitC);
+    const CommunicatingInstance master;
     master.setMasterLists ({ unitB, unitC }, { unitA, unitB, unitC });
-    auto second = std::make_unique<Instance>();
-    const Instance third;
+    auto second = std::make_unique<CommunicatingInstance>();
+    const CommunicatingInstance third;
 
     ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; }));
     EXPECT_EQ (master.data().GetInstanceIpCount(), 3);
@@ -366,8 +356,8 @@ TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
 
 TEST_F (PluginCommunicationTest, EverySlaveMirrorsTheMastersDeviceListWithinTwoTicks)
 {
-    const Instance master;
-    const Instance slave;
+    const CommunicatingInstance master;
+    const CommunicatingInstance slave;
     master.data().SetDeviceListIp (1, unitA);
     master.data().SetDeviceListIp (2, unitB);
     master.data().SetDeviceListCount (2);
@@ -384,9 +374,9 @@ TEST_F (PluginCommunicationTest, EverySlaveMirrorsTheMastersDeviceListWithinTwoT
 // The master goes first: a slave takes its number, and a newcomer registers with it.
 TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNewcomers)
 {
-    auto master = std::make_unique<Instance>();
+    auto master = std::make_unique<CommunicatingInstance>();
     master->setMasterLists ({}, {});
-    const Instance slave;
+    const CommunicatingInstance slave;
     ASSERT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }));
     ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == 0; }));
 
@@ -397,7 +387,7 @@ TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNew
     EXPECT_EQ (linesInLog ("Me is master"), 2);
 
     // Number 2 stays taken: the new master goes on using its settings folder.
-    const Instance newcomer;
+    const CommunicatingInstance newcomer;
     EXPECT_EQ (newcomer.number(), 3);
     EXPECT_FALSE (newcomer.data().GetIsMaster());
     EXPECT_TRUE (pumpUntil ([&] { return ! newcomer.data().GetDeviceFinderRunning(); }));
@@ -413,10 +403,10 @@ TEST_F (PluginCommunicationTest, AWaitingSlaveStopsWhenItsInstanceCloses)
         TestEnvironment::clearProductFolder();
         const int unfinishedBefore = linesInLog ("still running at close");
 
-        auto master = std::make_unique<Instance>();
+        auto master = std::make_unique<CommunicatingInstance>();
         master->setMasterLists ({ unitA, unitB }, { unitA, unitB });
-        auto slave = std::make_unique<Instance>();
-        auto other = std::make_unique<Instance>();   // waits behind the first one's message
+        auto slave = std::make_unique<CommunicatingInstance>();
+        auto other = std::make_unique<CommunicatingInstance>();   // waits behind the first one's message
 
         if (waitsForTheUser)
             ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }));

@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "TestEnvironment.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -32,9 +33,8 @@ namespace PresetPageTesting
 {
 using Cell = TableDemoComponent::EditableTextCustomComponent;
 
-inline constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
+using WindowTestSupport::linkTimeoutMs;
 inline constexpr int waitMs = 5000;
-inline const std::string unitAddress = "192.0.2.10";
 
 inline juce::File presetRoot()
 {

@@ -28,12 +28,11 @@ using Fault = SimulatedUnit::Fault;
 namespace
 {
 constexpr int statusIntervalMs = 30;
-constexpr int linkTimeoutMs = 15000;
+constexpr int unitLinkTimeoutMs = 15000;
 constexpr int waitMs = 5000;
 constexpr int settleMs = 500;   // several synchronisation runs
 constexpr int picturesMs = 60000;   // the window's pictures decode slowly under the sanitizers
 
-const std::string unitAddress = "192.0.2.10";
 
 using Controls = std::map<int, Control>;
 
@@ -137,7 +136,7 @@ protected:
         processor = std::make_unique<VellmorinProcessor>();
         processor->addListener (&host);
         ASSERT_TRUE (PluginHost::pumpUntil ([this] { return data().GetDeviceFound() && ! data().GetDeviceFinderRunning(); },
-                                            linkTimeoutMs));
+                                            unitLinkTimeoutMs));
     }
 
     // Linked, and the unit's positions recalled: the recall is what asks the editor to send the

@@ -29,7 +29,6 @@ using namespace WindowTestSupport;
 
 namespace
 {
-const std::string unitAddress = "192.0.2.10";
 constexpr int brightnessAddress = 7;
 
 juce::String guiSettings()

@@ -16,6 +16,10 @@
 // Pages: "/info", "/dinfo", "/knob?...", "/balance" and "/balance?..." (accepted, changes
 // nothing); any other path gets a 404 page holding "Error 404". Every reply is one complete
 // HTTP/1.1 response with Connection: close, after which the unit closes the connection.
+// The addresses the tests give their simulated units, for tests with one unit and with several.
+inline const std::string unitAddress = "192.0.2.10";
+inline const std::string unitA = "192.0.2.10", unitB = "192.0.2.11", unitC = "192.0.2.12", unitD = "192.0.2.13";
+
 class SimulatedUnit
 {
 public:
@@ -29,10 +33,10 @@ public:
         std::string mac = "02:00:5E:00:02:0A";
         int statusPort = 4100;                 // "port" of its "/info" page; 0 leaves the key out
 
-        static Identity at (const std::string& unitAddress, const std::string& unitName = "VELMOR 01")
+        static Identity at (const std::string& address, const std::string& unitName = "VELMOR 01")
         {
             Identity identity;
-            identity.address = unitAddress;
+            identity.address = address;
             identity.name = unitName;
             return identity;
         }
