@@ -70,5 +70,5 @@ function(vellmorin_add_own_sources target)
     # GCC takes every file of a batch for a header and would warn of types in an anonymous
     # namespace used by others (a test fixture and its tests), which is fine in a source file.
     set_source_files_properties(${batch_units} TARGET_DIRECTORY ${target}
-                                PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS};-Wno-subobject-linkage")
+                                PROPERTIES COMPILE_OPTIONS "${VELLMORIN_WARNING_FLAGS};$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
 endfunction()
