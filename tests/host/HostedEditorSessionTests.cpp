@@ -201,10 +201,146 @@ protected:
         return std::abs ((float) unit.control (inputAddress).value - pluginValue * (float) unitRange) < 1.5f;
     }
 
+    // Instances 1 to count, each linked to its own unit (the units started so far, in order),
+    // with their windows open one below the other and showing the panel.
+    std::vector<Session*> linkedWithWindows (size_t count)
+    {
+        for (size_t n = 0; n < count; ++n)
+            HostedUnits::storeAddress ((int) n + 1, units[n]->identity().address);
+        const auto checksBefore = HostedPlugins::linesInTodaysLog ("Check Device Thread ended");
+
+        std::vector<Session*> made;
+        for (size_t n = 0; n < count; ++n)
+        {
+            // The others get their units from the master's lists, ready after its first check.
+            if (n == 1)
+            {
+                EXPECT_TRUE (PluginHost::pumpUntil ([&] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000));
+            }
+            made.push_back (&createLinked (*units[n]));
+            if (made.back()->instance == nullptr)
+                return {};
+        }
+        for (size_t n = 0; n < count; ++n)
+        {
+            open (*made[n], { 40, 20 + 250 * (int) n });
+            if (! waitForThePanel (*made[n]).isValid())
+            {
+                ADD_FAILURE() << "window " << n + 1 << " never showed the panel";
+                return {};
+            }
+        }
+        return made;
+    }
+
+    // Closes the windows and removes the instances, as a host does when a session closes.
+    void removeAll()
+    {
+        for (auto& session : sessions)
+            close (*session);
+        sessions.clear();
+        PluginHost::pumpMessages (100);
+    }
+
+    // A host change reaches the instance's unit within half a second.
+    static bool hostChangeArrives (Session& session, const SimulatedUnit& unit, float value)
+    {
+        session.automate (0, value);
+        return PluginHost::pumpUntil ([&] { return unitHolds (unit, value); }, 500);
+    }
+
+    // The open window shows a hand movement on its unit.
+    static bool windowFollows (const Session& session, SimulatedUnit& unit, int handValue)
+    {
+        const auto before = session.steadyPicture();
+        moveByHand (unit, inputAddress, handValue);
+        juce::Image shown;
+        const bool follows = waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (before, p, inputKnobPlace); });
+        unit.setMovedByHand (inputAddress, false);
+        PluginHost::pumpMessages (100);
+        return follows;
+    }
+
+    struct WindowLife
+    {
+        const char* name;
+        std::vector<size_t> order;   // the instances whose windows go, in this order
+        bool instanceGoesToo;        // the host removes each instance with its window
+    };
+
+    // After each window goes, every instance still there goes on: host changes reach its
+    // unit, and its window, when open, follows its unit.
+    void expectTheOthersGoOn (const std::vector<WindowLife>& lives, size_t instanceCount)
+    {
+        const std::array<std::string, 3> addresses { unitA, unitB, unitC };
+        for (size_t n = 0; n < instanceCount; ++n)
+            startUnit (addresses[n], 300 + 100 * (int) n);
+
+        std::vector<Session*> made;
+        for (const auto& life : lives)
+        {
+            SCOPED_TRACE (life.name);
+            // Instances that all stayed open their windows again; else the host starts anew.
+            if (made.size() == instanceCount && std::all_of (made.begin(), made.end(), [] (auto* m) { return m->instance != nullptr; }))
+            {
+                for (size_t n = 0; n < instanceCount; ++n)
+                {
+                    if (made[n]->window != nullptr)
+                        continue;
+                    open (*made[n], { 40, 20 + 250 * (int) n });
+                    ASSERT_TRUE (waitForThePanel (*made[n]).isValid()) << "window " << n + 1 << " never showed the panel again";
+                }
+            }
+            else
+            {
+                removeAll();
+                made = linkedWithWindows (instanceCount);
+            }
+            ASSERT_EQ (made.size(), instanceCount);
+            std::vector<bool> present (instanceCount, true), windowOpen (instanceCount, true);
+            int step = 0;
+            for (const auto going : life.order)
+            {
+                SCOPED_TRACE ("instance " + std::to_string (going + 1) + " leaves");
+                close (*made[going]);
+                windowOpen[going] = false;
+                if (life.instanceGoesToo)
+                {
+                    made[going]->instance.reset();
+                    present[going] = false;
+                }
+                ++step;
+                for (size_t n = 0; n < instanceCount; ++n)
+                {
+                    if (! present[n])
+                        continue;
+                    const auto value = 0.1f + 0.2f * (float) step + 0.05f * (float) n;
+                    EXPECT_TRUE (hostChangeArrives (*made[n], *units[n], value))
+                        << "instance " << n + 1 << ": its unit holds " << units[n]->control (inputAddress).value << ", not " << value * unitRange;
+                    if (windowOpen[n])
+                    {
+                        EXPECT_TRUE (windowFollows (*made[n], *units[n], step % 2 == 0 ? 200 : 850)) << "window " << n + 1 << " stopped following its unit";
+                    }
+                }
+            }
+        }
+    }
+
     std::vector<std::unique_ptr<SimulatedUnit>> units;
     XErrorRecorder xErrors;
     std::vector<std::unique_ptr<Session>> sessions;
 };
+
+// The orders in which three instances' windows can go.
+std::vector<std::vector<size_t>> everyOrderOfThree()
+{
+    std::vector<size_t> order { 0, 1, 2 };
+    std::vector<std::vector<size_t>> orders;
+    do
+        orders.push_back (order);
+    while (std::next_permutation (order.begin(), order.end()));
+    return orders;
+}
 } // namespace
 
 // While the user holds a knob, the host's automation does not move it under the mouse; once
@@ -365,13 +501,6 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     EXPECT_EQ (b.control (inputAddress).value, 850);
     EXPECT_NEAR (second.value (0), 850.0f / unitRange, 0.006f);
 
-    // JUCE 7.0.5's VST3 wrapper on Linux takes the host's run loop from every window of the
-    // module when one of them closes (it erases all registrations of that run loop at once);
-    // a host with one run loop for all windows, as JUCE's own, then stops serving the others.
-    // VST2 and the platforms without run loops are not affected.
-    if (GetParam() == Format::vst3)
-        GTEST_SKIP() << "closing one VST3 window detaches the module's run loop (JUCE 7.0.5 wrapper)";
-
     // Window A closes; window B goes on mirroring and driving unit B.
     EXPECT_LT (close (first), 1000.0);
     const auto secondLeft = second.steadyPicture();
@@ -390,6 +519,33 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     mouseB.release();
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (b, draggedB); }, 5000)) << "unit B holds " << b.control (inputAddress).value;
     EXPECT_EQ (pathsTo (a, "/knob?"), HostedUnits::Paths()) << "unit A got window B's change";
+}
+
+// Whichever window goes first, every other instance of the module goes on: host changes reach
+// its unit within half a second and its open window follows its unit, whether the host only
+// closes the window or removes the instance with it (a VST3 host with one run loop for all
+// views once stopped every instance when one view went).
+TEST_P (HostedEditorSessionTest, TheOtherInstanceGoesOnWhenOneWindowGoes)
+{
+    expectTheOthersGoOn ({ { "the window closes", { 0 }, false },
+                           { "the instance is removed with its window open", { 0 }, true } },
+                         2);
+}
+
+TEST_P (HostedEditorSessionTest, ThreeInstancesGoOnWhateverOrderTheirWindowsClose)
+{
+    std::vector<WindowLife> lives;
+    for (const auto& order : everyOrderOfThree())
+        lives.push_back ({ "windows close", order, false });
+    expectTheOthersGoOn (lives, 3);
+}
+
+TEST_P (HostedEditorSessionTest, ThreeInstancesGoOnWhateverOrderTheyAreRemoved)
+{
+    std::vector<WindowLife> lives;
+    for (const auto& order : everyOrderOfThree())
+        lives.push_back ({ "instances are removed with their windows open", order, true });
+    expectTheOthersGoOn (lives, 3);
 }
 
 // A host's session: the audio thread plays blocks, another thread automates two controls,

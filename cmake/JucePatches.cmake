@@ -1,0 +1,59 @@
+# Faults of the installed JUCE that later JUCE releases mended, mended here by a small patch
+# applied to a copy in the build tree: the installed files stay as they are, and the copy is
+# compiled in their place.
+
+find_program(VELLMORIN_PATCH patch REQUIRED)
+
+# JUCE 7.0.5's VST3 wrapper on Linux keeps one entry per attached view of the host's run loop,
+# but removing a view erased every entry of that loop: with other views still open, the module
+# stopped serving its timers and messages (every instance froze until a view opened again).
+# Later releases remove the one entry; so does the patched copy.
+function(vellmorin_patch_vst3_wrapper)
+    get_target_property(wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(entry "${wrapper_sources}")
+    list(FILTER entry INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+    if(NOT entry)
+        message(FATAL_ERROR "JUCE's VST3 wrapper source was not found: the VST3 run-loop patch cannot be applied")
+    endif()
+    get_filename_component(client_dir "${entry}" DIRECTORY)
+    set(wrapper "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+
+    file(READ "${wrapper}" original)
+    string(FIND "${original}" "hostRunLoops.erase (runLoop);" faulty)
+    if(faulty EQUAL -1)
+        message(STATUS "JUCE's VST3 wrapper already removes one run-loop entry per view: no patch")
+        return()
+    endif()
+
+    set(patch_file "${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-linux-run-loop-unregister-one-view.patch")
+    set(work_dir "${CMAKE_BINARY_DIR}/juce-patching")
+    set(copy_dir "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+    file(REMOVE_RECURSE "${work_dir}")
+    file(COPY "${client_dir}/VST3" "${entry}" DESTINATION "${work_dir}")
+    execute_process(COMMAND "${VELLMORIN_PATCH}" --batch --forward --silent -p1 -d "${work_dir}" -i "${patch_file}"
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(failed)
+        message(FATAL_ERROR "The VST3 run-loop patch no longer applies to ${wrapper}:\n${output}")
+    endif()
+    # Files that did not change keep their time, so a new configuration compiles nothing again.
+    file(GLOB_RECURSE patched RELATIVE "${work_dir}" "${work_dir}/*")
+    foreach(file ${patched})
+        get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${work_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE "${work_dir}")
+    # The wrapper includes its neighbours by relative paths, and JUCE includes some of them by
+    # their installed paths too: a link, unlike a copy, is the same file to the compiler.
+    if(NOT EXISTS "${copy_dir}/utility")
+        file(CREATE_LINK "${client_dir}/utility" "${copy_dir}/utility" SYMBOLIC)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}" "${wrapper}")
+
+    list(TRANSFORM wrapper_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
+         "${copy_dir}/juce_audio_plugin_client_VST3.cpp")
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${wrapper_sources})
+    message(STATUS "JUCE's VST3 wrapper: built from a copy with the run-loop patch")
+endfunction()
+
+vellmorin_patch_vst3_wrapper()
