@@ -27,6 +27,16 @@ constexpr int closeDeadlineMs = 1000;
 } // namespace
 
 //==============================================================================
+// The plug-in is the remote of a stereo unit and passes the host's audio on untouched: stereo
+// in to stereo out, or mono to mono when a host asks. A wrapper that asks for the largest
+// layout accepted (VST2 at load) then reports two channels, not the most it could count.
+bool VellmorinProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return layouts.getMainInputChannelSet() == output
+           && (output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono());
+}
+
 VellmorinProcessor::VellmorinProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)

@@ -232,6 +232,55 @@ TEST_P (HostedPluginTest, PassesAudioThroughBitExact)
     instance->releaseResources();
 }
 
+// The plug-in is the remote of a stereo unit: stereo to stereo, or mono to mono when a host
+// asks, and nothing else (a host that believed it took 64 channels made every track holding it
+// a 64-channel track). What it accepts, it passes on untouched. A VST3 host asks through its
+// bus arrangements (switching a bus off is the host's own right there, not a layout); a VST2
+// host reads the channel counts at load (Vst2DispatcherTest).
+TEST (HostedVst3Layouts, AcceptsStereoOrMonoThroughAndNoOtherLayout)
+{
+    const auto failure = HostedPlugins::scanFailure (Format::vst3);
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    auto instance = HostedPlugins::get (Format::vst3).createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto stereo = juce::AudioChannelSet::stereo(), mono = juce::AudioChannelSet::mono();
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        bool accepted;
+    };
+    const Case cases[] { { "mono", mono, mono, true },
+                         { "stereo", stereo, stereo, true },
+                         { "mono in, stereo out", mono, stereo, false },
+                         { "stereo in, mono out", stereo, mono, false },
+                         { "5.1", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false } };
+
+    juce::Random random (0x5eed);
+    juce::MidiBuffer midi;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance->setBusesLayout (layout), c.accepted);
+        if (! c.accepted)
+            continue;
+
+        instance->prepareToPlay (48000.0, 64);
+        const auto channels = c.out.size();
+        auto buffer = makeProbeSignal (channels, 64, random);
+        const juce::AudioBuffer<float> original (buffer);
+        instance->processBlock (buffer, midi);
+        for (int channel = 0; channel < channels; ++channel)
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), sizeof (float) * 64), 0)
+                << "channel " << channel << " was changed";
+        instance->releaseResources();
+    }
+}
+
 TEST_P (HostedPluginTest, CreatesAndDestroysInstancesInARow)
 {
     for (int round = 0; round < 5; ++round)

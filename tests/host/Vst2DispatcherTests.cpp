@@ -108,6 +108,10 @@ public:
 
     bool isValid() const noexcept { return effect != nullptr && effect->magic == Vst2::kEffectMagic; }
 
+    // The channel counts the plug-in gave its host when it was loaded.
+    int numInputs() const noexcept { return effect->numInputs; }
+    int numOutputs() const noexcept { return effect->numOutputs; }
+
     Vst2::VstIntPtr dispatch (int opcode, int index, void* pointer)
     {
         return effect->dispatcher (effect, opcode, index, 0, pointer, 0.0f);
@@ -221,6 +225,10 @@ TEST_F (Vst2DispatcherTest, PinPropertiesHoldWhatTheWrapperWrites)
 
 TEST_F (Vst2DispatcherTest, ReportsStereoInAndOut)
 {
+    // A VST2 host sizes the track from these counts, read once at load.
+    EXPECT_EQ (plugin->numInputs(), 2);
+    EXPECT_EQ (plugin->numOutputs(), 2);
+
     Arrangement in, out;
     ASSERT_TRUE (plugin->getArrangement (in, out));
 
