@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -299,6 +300,7 @@ void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
     }
 
     globalData->SetManualOverwrite (index, false);
+    sync->handValueTold[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
 
     // Index 8's slot carries the left meter, and 2's and 16's are no host values (the host
     // cannot set the Mode; its slot only repeats what the recall put into the knob, which a
@@ -348,10 +350,17 @@ void VellmorinProcessor::FollowUnitControl (int index)
 }
 
 // Tells the host, moves the knob and counts what the knob holds as sent, so the unit's own
-// value is not echoed back (a knob's step would otherwise move the unit slightly).
+// value is not echoed back (a knob's step would otherwise move the unit slightly). The host
+// hears a value once: told again on every status, it would mark the session changed for ever
+// and record the value without end in its automation modes.
 void VellmorinProcessor::FollowUnitValue (int index, float value)
 {
-    NotifyHost (index, value);
+    auto& told = sync->handValueTold[(size_t) index];
+    if (told != value)
+    {
+        NotifyHost (index, value);
+        told = value;
+    }
     const auto held = SetKnobHere (index, value, juce::sendNotification);
     sync->knobValue[(size_t) index] = sync->sentKnobValue[(size_t) index] = held;
 }
@@ -373,7 +382,10 @@ void VellmorinProcessor::RenotifyInputs()
         return;
 
     for (const int index : { (int) KnobInputL, (int) KnobInputR })
+    {
+        sync->handValueTold[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
         FollowUnitValue (index, fromUnitScale (RowOf (index)));
+    }
     record.inputRenotifyCounter = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <optional>
 
 // The processor's copy of the linked unit's state and of its own control values, kept so
@@ -60,6 +61,15 @@ struct SyncRecord
     float lastClipBits = 0.0f;
     int inputRenotifyCounter = 0;
     int lastHandMode = -1;
+    // What the host was last told of a control the unit's hand holds; NaN once the hand lets go.
+    std::array<float, controlCount> handValueTold = unheard();
     std::optional<juce::uint32> uploadWaitStart;         // a restored state waits for the unit's first status
     std::optional<juce::uint32> lastUploadInfoRequest;   // the upload last asked the status page
+
+    static std::array<float, controlCount> unheard()
+    {
+        std::array<float, controlCount> values {};
+        values.fill (std::numeric_limits<float>::quiet_NaN());
+        return values;
+    }
 };

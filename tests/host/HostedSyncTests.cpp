@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 using Format = PluginHost::Format;
 using HostedUnits::inputAddress;
@@ -121,6 +122,7 @@ public:
     {
         const std::lock_guard<std::mutex> guard (lock);
         lastValues[index] = value;
+        ++counts[index];
     }
 
     void parameterGestureChanged (int, bool) override {}
@@ -132,9 +134,17 @@ public:
         return found != lastValues.end() ? std::optional<float> (found->second) : std::nullopt;
     }
 
+    // How often the host heard of the parameter since the last call.
+    int takeCount (int index)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (counts[index], 0);
+    }
+
 private:
     mutable std::mutex lock;
     std::map<int, float> lastValues;
+    std::map<int, int> counts;
 };
 
 std::array<SimulatedUnit::Control, SimulatedUnit::addressCount> controlsOf (const SimulatedUnit& unit)
@@ -339,6 +349,34 @@ TEST_P (HostedSyncTest, AControlMovedByHandOnTheUnitReachesTheHostAndIsNotSentBa
     parameters[10]->removeListener (&recorder);
     EXPECT_EQ (knobPaths(), std::vector<std::string>());
     EXPECT_TRUE (sameControls (controlsOf (unit), afterTheMove));
+}
+
+// The host hears a hand movement on the unit once, and nothing while the unit keeps reporting
+// the control as held at that value: a value told on every status would mark the session
+// changed for ever and fill the host's automation in its writing modes.
+TEST_P (HostedSyncTest, AHandMovementOnTheUnitIsToldToTheHostOnce)
+{
+    auto instance = createLinked();
+    ASSERT_NE (instance, nullptr);
+    ParameterRecorder recorder;
+    instance->getParameters()[0]->addListener (&recorder);
+    PluginHost::pumpMessages (300);
+    recorder.takeCount (0);
+
+    for (const int handValue : { 700, 300 })
+    {
+        SCOPED_TRACE ("the hand moves Input L to " + std::to_string (handValue));
+        unit.setControl (inputAddress, { handValue, 1023, 0, 0, 1 });
+        const auto expected = (float) handValue / 1023.0f;
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return recorder.lastValue (0).has_value() && std::abs (*recorder.lastValue (0) - expected) < 1.0e-3f; }, 5000));
+        PluginHost::pumpMessages (1000);   // some 30 statuses report the held control
+        EXPECT_EQ (recorder.takeCount (0), 1);
+    }
+
+    unit.setMovedByHand (inputAddress, false);
+    PluginHost::pumpMessages (500);
+    EXPECT_EQ (recorder.takeCount (0), 0) << "letting go is no change of the value";
+    instance->getParameters()[0]->removeListener (&recorder);
 }
 
 // Program 3 in dual mono is the unit's Mode 15, whether dual mono comes from the session or
