@@ -6,6 +6,7 @@
 #include <atomic>
 #include <limits>
 #include <optional>
+#include <string>
 
 // The processor's copy of the linked unit's state and of its own control values, kept so
 // that the two can be kept in step.
@@ -45,9 +46,11 @@ struct SyncRecord
     int clipBits = 0;
     std::optional<juce::uint32> lastPortRequest;
 
-    // A lost unit: the worker that checks whether it answers again writes relinkFound.
+    // A lost unit, or a stored unit that did not answer yet: the worker that checks whether it
+    // answers writes relinkFound and the address it answered at.
     bool unitLost = false;
     bool relinkFound = false;
+    std::string relinkAddress;
     std::optional<juce::uint32> lastRelinkTry;
 
     // The message thread's.

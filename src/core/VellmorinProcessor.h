@@ -86,6 +86,7 @@ public:
         std::shared_ptr<TCPIP> tcpip;
         std::shared_ptr<Broadcast> broadcaster;
         std::shared_ptr<GlobalData> globalData;
+        std::shared_ptr<SafeAndLoad> safeAndLoad;
     };
     LinkObjects SharedLinkObjects() const;
     MyImageButton* GetBypassButton (int row) const noexcept;
@@ -153,6 +154,9 @@ private:
     void StartStatusFetch();
     void StartStatusPageFetch();
     void TryRelinkLostUnit();
+    bool AwaitsStoredUnit() const;
+    void LinkUnitThatAnswersAgain();
+    static void CheckStoredUnit (SyncRecord& record, const LinkObjects& link, int ownNumber);
 
     static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);
     static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);

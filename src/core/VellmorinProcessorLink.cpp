@@ -7,9 +7,12 @@
 #include "GlobalData.h"
 #include "Log.h"
 #include "ProductConstants.h"
+#include "SafeAndLoad.h"
 
 #include "link/Broadcast.h"
 #include "link/DeviceFinder.h"
+#include "link/InstanceTables.h"
+#include "link/PluginCommunication.h"
 #include "link/TCPIP.h"
 #include "link/UnitProtocol.h"
 #include "link/UnitQueries.h"
@@ -42,7 +45,7 @@ bool VellmorinProcessor::StartRecordWork (RecordWork work)
 
 VellmorinProcessor::LinkObjects VellmorinProcessor::SharedLinkObjects() const
 {
-    return { globalSettings, tcpip, broadcaster, globalData };
+    return { globalSettings, tcpip, broadcaster, globalData, safeAndLoad };
 }
 
 // Fire and forget: the reply, if any, goes to onReply on the worker.
@@ -157,24 +160,21 @@ void VellmorinProcessor::ConnectToSelectedDevice()
 }
 
 //==============================================================================
-// A unit that was lost (a switch restarted, a cable moved) is linked again once it answers at
-// its address with its name and serial; the session's values then go to it whole, since the
-// host may have changed them while it was away.
+// A unit that was lost (a switch restarted, a cable moved), and the stored unit that did not
+// answer when the instance started (switched on later), are linked once the stored unit
+// answers at its address with its name and serial. Only the instance's own stored unit is
+// looked at, never one another instance drives, and not while a search runs or the user is
+// asked to choose: a unit is never taken behind anybody's back.
 void VellmorinProcessor::TryRelinkLostUnit()
 {
     auto& record = *sync;
-    if (! record.unitLost || globalData->GetDeviceFound())
+    if (globalData->GetDeviceFound() || ! (record.unitLost || AwaitsStoredUnit()))
         return;
 
     if (record.relinkFound)
     {
         record.relinkFound = false;
-        record.unitLost = false;
-        record.statusReceived = false;
-        record.emptyStatusCount = 0;
-        log (0, "Lost device answers again");
-        stateLoaded = true;
-        globalData->SetDeviceFound();
+        LinkUnitThatAnswersAgain();
         return;
     }
 
@@ -183,9 +183,60 @@ void VellmorinProcessor::TryRelinkLostUnit()
         return;
 
     record.lastRelinkTry = now;
-    StartRecordWork ([] (SyncRecord& lost, const LinkObjects& link)
-                     {
-                         DeviceFinder check (link.constants, link.tcpip, nullptr, link.globalData);
-                         lost.relinkFound = check.CheckUnitAtClientAddress() == 1;
-                     });
+    StartRecordWork ([own = pluginCommunication->GetInstanceNumber()] (SyncRecord& checked, const LinkObjects& link)
+                     { CheckStoredUnit (checked, link, own); });
+}
+
+// The instance's own search or registration is over without a unit, and nothing else looks
+// for one or waits for the user's choice.
+bool VellmorinProcessor::AwaitsStoredUnit() const
+{
+    const auto& data = *globalData;
+    return ! data.GetDeviceFinderRunning() && data.GetDeviceSearchActive() == 0 && ! data.GetWaitingForDeviceChoice()
+           && ! data.GetChoiceAwaited() && ! data.GetShowOtherDeviceAlert() && ! data.GetShowOtherDevicesAlert()
+           && ! data.GetShowChooseDeviceAlert() && ! data.GetShowDevicesOccupiedAlert();
+}
+
+// On a worker: the stored address is read and probed with a client of its own, so the
+// instance's client keeps whatever address it holds until the unit passes.
+void VellmorinProcessor::CheckStoredUnit (SyncRecord& record, const LinkObjects& link, int ownNumber)
+{
+    const auto stored = link.safeAndLoad->GetSettingsFolder().getChildFile ("IP.txt");
+    const auto address = stored.existsAsFile() ? stored.loadFileAsString().trim().toStdString() : std::string();
+    if (address.empty() || InstanceTables::forThisModule().IsClaimedByAnother (ownNumber, address))
+        return;
+
+    auto probe = std::make_shared<TCPIP> (link.safeAndLoad, link.globalData, link.constants);
+    probe->UseAddress (address);
+    if (DeviceFinder (link.constants, probe, nullptr, link.globalData).CheckUnitAtClientAddress() != 1)
+        return;
+
+    record.relinkAddress = address;
+    record.relinkFound = true;
+}
+
+// A lost unit takes the session whole, since the host may have changed it while the unit
+// was away; a unit linked for the first time goes as a first link does (a restored session
+// is uploaded, otherwise the knobs take the unit's positions).
+void VellmorinProcessor::LinkUnitThatAnswersAgain()
+{
+    auto& record = *sync;
+    const int own = pluginCommunication->GetInstanceNumber();
+    // The test and the claim are one step: two instances never take one unit unasked.
+    if (own != 0 && ! InstanceTables::forThisModule().ClaimUnit (own, record.relinkAddress, InstanceTables::Claim::exclusive))
+        return;
+
+    const bool wasLost = record.unitLost;
+    record.unitLost = false;
+    record.statusReceived = false;
+    record.emptyStatusCount = 0;
+    log (0, wasLost ? "Lost device answers again" : "Stored device answers");
+    if (wasLost)
+        stateLoaded = true;
+    else
+        record.unitRecalled = false;
+
+    tcpip->SetIP (record.relinkAddress);
+    globalData->SetDeviceIp (record.relinkAddress);
+    globalData->SetDeviceFound();
 }

@@ -182,6 +182,29 @@ TEST_P (HostedEditorTest, TheWindowOpensAtThePanelSizeWithALinkedUnit)
     EXPECT_TRUE (showsThePanelSize()) << editorSize();
 }
 
+// The stored unit is switched on only after the session opened: the search gives up on it,
+// the window shows the address entry, and once the unit answers at its stored address the
+// instance links it by itself: the window leaves the address entry for the panel and the host
+// hears the unit's positions. The engineer types nothing.
+TEST_P (HostedEditorTest, AStoredUnitSwitchedOnLaterIsLinked)
+{
+    HostedUnits::storeAddress (1, unit.identity().address);
+    unit.setFault (SimulatedUnit::Fault::refusing);
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    createInstance();
+    openEditor();
+    expectThePicture (showsTheAddressEntry, "hosted-stored-unit-off");
+    EXPECT_GT (std::abs (inputValue() - unitInput / 1023.0), 0.006) << "linked a unit that refused";
+
+    PluginHost::pumpMessages (std::max (0, 5000 - (int) PluginHost::millisecondsSince (start)));
+    unit.setFault (SimulatedUnit::Fault::none);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (inputValue() - unitInput / 1023.0) < 0.006; }, 15000))
+        << "the unit was not linked: the input is at " << inputValue();
+    expectThePicture (showsThePanel, "hosted-stored-unit-on");
+    EXPECT_EQ (HostedUnits::storedAddress (1), unit.identity().address);
+}
+
 // A host closes the window whenever the user does: before the first paint, while the
 // pictures still load, after they are in; it opens it again over the same instance, and may
 // close the instance right after the window. Both while the instance searches and while it

@@ -242,6 +242,17 @@ TEST_F (Vst2DispatcherTest, ReportsStereoInAndOut)
     }
 }
 
+// A VST2 host sizes the plug-in's window from the rectangle the plug-in gives it before the
+// window opens: it must be the panel's size at the default GUI size, not more.
+TEST_F (Vst2DispatcherTest, TheWindowRectangleIsThePanels)
+{
+    Vst2::ERect* rect = nullptr;
+    ASSERT_NE (plugin->dispatch (Vst2::effEditGetRect, 0, &rect), 0);
+    ASSERT_NE (rect, nullptr);
+    EXPECT_EQ (rect->right - rect->left, 880);
+    EXPECT_EQ (rect->bottom - rect->top, 240);
+}
+
 // JUCE's host sends effSetSpeakerArrangement from prepareToPlay with blocks it sized itself,
 // for whatever layout the host has set on the instance.
 TEST_F (Vst2DispatcherTest, HostLayoutChangesStayInBounds)

@@ -262,6 +262,30 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 
 // Two instances and one unit: the second instance is offered the unit the first drives and
 // asks; OK links it knowingly, Escape leaves it unlinked with its own address kept.
+// An instance without a unit links its stored unit once it answers, but never one another
+// instance drives: that takes the user's word. Here the user said no.
+TEST_F (DeviceDialogTest, AnInstanceNeverTakesTheUnitAnotherDrivesByItself)
+{
+    SimulatedUnit deviceA (identity (unitA, "VM00000001"));
+    start (deviceA);
+    storeAddress (1, unitA);
+    storeAddress (2, unitA);
+    first.open();
+    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+
+    second.open();
+    auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
+    ASSERT_NE (chooser, nullptr);
+    static_cast<juce::Component*> (chooser)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (waitFor ([&] { return ! second.data().GetWaitingForDeviceChoice(); }, answerTimeoutMs));
+
+    PluginHost::pumpMessages (6000);   // the stored unit is looked for every two seconds
+    EXPECT_FALSE (second.data().GetDeviceFound()) << "the second instance took the first one's unit";
+    EXPECT_TRUE (first.data().GetDeviceFound());
+    second.close();
+    first.close();
+}
+
 TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
 {
     SimulatedUnit deviceA (identity (unitA, "VM00000001"));
