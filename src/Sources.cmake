@@ -27,6 +27,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/PresetReplaceQuestion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/TCPIP.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/ChangeSender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/UnitQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/Broadcast.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/StatusPort.cpp

@@ -14,12 +14,14 @@
 #include "StringConversion.h"
 
 #include "link/Broadcast.h"
+#include "link/ChangeSender.h"
 #include "link/TCPIP.h"
 #include "link/UnitProtocol.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -36,6 +38,12 @@ constexpr int syncedControls = 17;      // 0 to 16 are compared, uploaded and re
 constexpr int dualMonoOffset = 12;      // Mode values from here on mean dual mono
 constexpr float autoGainOn = 255.0f;
 constexpr long long sendSpacingMs = 100;
+// After a request failed, the next goes out no sooner than this: a unit that refuses is not
+// asked ten times a second, and one back from an outage still gets the values at once.
+constexpr juce::uint32 failedRetryMs = 300;
+// Requests that failed for longer than this mean the unit was away: it may have restarted
+// with its own stored settings, so once it answers it takes the session whole.
+constexpr juce::uint32 awayGraceMs = 1000;
 constexpr juce::uint32 uploadStatusWaitMs = 11 * 100;   // eleven fetches 100 ms apart
 constexpr juce::uint32 uploadInfoRetryMs = 2000;
 constexpr int inputRenotifyAt = 5;
@@ -243,6 +251,8 @@ void VellmorinProcessor::RecallControl (int index)
 void VellmorinProcessor::SendChangedKnobs()
 {
     auto& record = *sync;
+    if (std::exchange (record.statusCameBack, false))
+        TakeUnitAway();
     PassMetersAndClipLeds();
 
     if (stateLoaded)
@@ -256,8 +266,9 @@ void VellmorinProcessor::SendChangedKnobs()
     TakeBypass (queue);
     TakeSwitchStates (queue);
 
-    // Changes wait behind a full upload still on its way, so they cannot overtake it.
-    if (! queue.empty() && ! record.uploadInFlight && (SendSpacingPassed() || stateLoaded))
+    // One request on its way at a time: changes made meanwhile join the next one, and none
+    // can overtake a full upload still on its way.
+    if (! queue.empty() && SenderFree() && RetryWaitPassed() && (SendSpacingPassed() || stateLoaded))
         SendQueued (queue);
 
     SendScreenBrightness();
@@ -472,46 +483,100 @@ void VellmorinProcessor::MarkSent (int index)
 void VellmorinProcessor::SendQueued (const std::vector<int>& queue)
 {
     auto& record = *sync;
-    globalData->SetSendBusy (true);
-
     const auto sentBefore = record.sentKnobValue;
     const auto sentDualMonoBefore = record.sentDualMono;
 
-    std::vector<std::pair<int, float>> pairs;
+    std::vector<std::pair<int, float>> pairs, carried;
     for (const int index : queue)
     {
         pairs.emplace_back (sendTable[(size_t) index], WireValue (index));
         MarkSent (index);
+        carried.emplace_back (index, record.sentKnobValue[(size_t) index]);
     }
 
     knobRequest = BuildKnobRequest (pairs);
     stateLoaded = false;
 
-    // Each send thread gets its own copy of the request.
-    const bool started = workers.start ([request = knobRequest, client = tcpip, data = globalData,
-                                         product = globalSettings->GetProductName()]
-                                        { delegatorSend (request, client, data, product); });
-    if (! started)
+    if (! SendToUnit (knobRequest, std::move (carried), false))
     {
         // Not sent: the differences stay, so a later run tries again.
-        log (0, "Send Knobs Thread could not be started");
         record.sentKnobValue = sentBefore;
         record.sentDualMono = sentDualMonoBefore;
     }
 
     globalData->SetLastSendSystemTime (GlobalData::SystemTime::now());
-    globalData->SetSendBusy (false);
 }
 
-void VellmorinProcessor::delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
-                                        std::shared_ptr<GlobalData> globalData, const std::string& product)
+// Hands the request to the instance's one line to the unit, which is started with the first.
+bool VellmorinProcessor::SendToUnit (const std::string& request, std::vector<std::pair<int, float>> carried, bool isUpload)
 {
-    VELLMORIN_LOG (0, "Send Knobs Thread started", product);
-    globalData->SetSendBusy (true);
-    std::string reply;
-    tcpip->GetSite (request, true, reply);
-    globalData->SetSendBusy (false);
-    VELLMORIN_LOG (0, "Send Knobs Thread ended", product);
+    if (changeSender == nullptr)
+        changeSender = ChangeSender::Start (workers, tcpip, globalData, globalSettings->GetProductName());
+    if (changeSender == nullptr || ! changeSender->Send (request))
+    {
+        log (0, "Send Knobs Thread could not be started");
+        return false;
+    }
+
+    auto& record = *sync;
+    record.inFlight = std::move (carried);
+    record.inFlightIsUpload = isUpload;
+    return true;
+}
+
+bool VellmorinProcessor::SenderFree() const
+{
+    return changeSender == nullptr || ! changeSender->Busy();
+}
+
+bool VellmorinProcessor::RetryWaitPassed() const
+{
+    const auto& lastFailure = sync->lastFailure;
+    return ! lastFailure || juce::Time::getMillisecondCounter() - *lastFailure >= failedRetryMs;
+}
+
+// A value counts as delivered only once the unit answered its request. The values of a
+// request that failed are pending again (unless the unit's hand has moved the control since),
+// so their latest values go out with the next request; a failed upload is tried again whole.
+void VellmorinProcessor::TakeDelivery()
+{
+    if (changeSender == nullptr)
+        return;
+    const auto outcome = changeSender->TakeOutcome();
+    if (outcome == ChangeSender::Outcome::none)
+        return;
+
+    auto& record = *sync;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (outcome == ChangeSender::Outcome::answered)
+    {
+        // An upload that got through already carried the session.
+        if (record.failingSince && now - *record.failingSince >= awayGraceMs && ! record.inFlightIsUpload)
+            TakeUnitAway();
+        record.failingSince.reset();
+        record.lastFailure.reset();
+    }
+    else
+    {
+        if (! record.failingSince)
+            record.failingSince = now;
+        record.lastFailure = now;
+        if (record.inFlightIsUpload)
+            stateLoaded = true;
+        for (const auto& [index, value] : record.inFlight)
+            if (record.sentKnobValue[(size_t) index] == value)
+                record.sentKnobValue[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
+    }
+    record.inFlight.clear();
+    record.inFlightIsUpload = false;
+}
+
+// The unit was away (its requests failed for a while, or its status stopped and came back)
+// and answers again: it may hold its own stored settings now, so the session goes to it whole.
+void VellmorinProcessor::TakeUnitAway()
+{
+    log (0, "Device was away: the session goes to it whole");
+    stateLoaded = true;
 }
 
 void VellmorinProcessor::SendScreenBrightness()
@@ -528,18 +593,17 @@ void VellmorinProcessor::SendScreenBrightness()
 void VellmorinProcessor::SendAllKnobs()
 {
     auto& record = *sync;
-    if (! WaitForUnitTable())
+    if (! SenderFree() || ! RetryWaitPassed() || ! WaitForUnitTable())
         return;   // stateLoaded stays set: a later tick tries again
-
-    globalData->SetSendBusy (true);
 
     record.knobValue[KnobAutoGain] = globalData->GetAutoGain() ? autoGainOn : 0.0f;
 
-    std::vector<std::pair<int, float>> pairs;
+    std::vector<std::pair<int, float>> pairs, carried;
     for (int index = 0; index < syncedControls; ++index)
     {
         pairs.emplace_back (sendTable[(size_t) index], WireValue (index));
         MarkSent (index);
+        carried.emplace_back (index, record.sentKnobValue[(size_t) index]);
     }
 
     if (stateLoaded)
@@ -547,26 +611,13 @@ void VellmorinProcessor::SendAllKnobs()
 
     knobRequest = BuildKnobRequest (pairs);
     stateLoaded = false;
+    record.statusCameBack = false;   // what a unit back from away needs, this is
     record.unitRecalled = true;   // the session, not the unit's old positions, is what counts now
     record.uploadWaitStart.reset();
     record.lastUploadInfoRequest.reset();
 
-    record.uploadInFlight = true;
-    const bool started = workers.start ([request = knobRequest, shared = sync, client = tcpip, data = globalData]
-                                        {
-                                            std::string reply;
-                                            client->GetSite (request, true, reply);
-                                            shared->uploadInFlight = false;
-                                            data->SetSendBusy (false);
-                                        });
-    if (! started)
-    {
-        // Not sent: a later tick uploads again.
-        log (0, "Send All Knobs Thread could not be started");
-        record.uploadInFlight = false;
-        globalData->SetSendBusy (false);
-        stateLoaded = true;
-    }
+    if (! SendToUnit (knobRequest, std::move (carried), true))
+        stateLoaded = true;   // not sent: a later tick uploads again
 }
 
 // The upload needs the unit's ranges. Without a status yet, the timer's ticks go on fetching

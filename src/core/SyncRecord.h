@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The processor's copy of the linked unit's state and of its own control values, kept so
 // that the two can be kept in step.
@@ -34,7 +36,6 @@ struct SyncRecord
     std::atomic<bool> statusFetchBusy { false };
     std::atomic<bool> statusReceived { false };   // a complete status since the unit was linked
     std::atomic<bool> editorOpen { false };
-    std::atomic<bool> uploadInFlight { false };   // a full upload is on its way: changes wait behind it
 
     // Written by whoever fetches the status.
     std::array<Row, tableRows> deviceTable {};
@@ -45,6 +46,11 @@ struct SyncRecord
     int program = -1;           // no status yet, so the first one counts as a change
     int clipBits = 0;
     std::optional<juce::uint32> lastPortRequest;
+
+    // Written by the status fetch: when the last datagram came, and that they had stopped for
+    // a while and came back (a unit that restarted holds its own settings, not the session's).
+    std::optional<juce::uint32> lastStatusAt;
+    bool statusCameBack = false;
 
     // A lost unit, or a stored unit that did not answer yet: the worker that checks whether it
     // answers writes relinkFound and the address it answered at.
@@ -66,6 +72,12 @@ struct SyncRecord
     int lastHandMode = -1;
     // What the host was last told of a control the unit's hand holds; NaN once the hand lets go.
     std::array<float, controlCount> handValueTold = unheard();
+    // The request on its way to the unit (one at most): the controls it carries with their
+    // values, and whether it is the full upload. Failed requests since the last answer.
+    std::vector<std::pair<int, float>> inFlight;
+    bool inFlightIsUpload = false;
+    std::optional<juce::uint32> failingSince;
+    std::optional<juce::uint32> lastFailure;
     std::optional<juce::uint32> uploadWaitStart;         // a restored state waits for the unit's first status
     std::optional<juce::uint32> lastUploadInfoRequest;   // the upload last asked the status page
 

@@ -12,6 +12,7 @@
 #include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
 #include "link/Broadcast.h"
+#include "link/ChangeSender.h"
 #include "link/DeviceFinder.h"
 #include "link/MasterDeviceChecker.h"
 #include "link/PluginCommunication.h"
@@ -112,6 +113,8 @@ void VellmorinProcessor::WaitForWorkers()
 
     // First, so that every request under way ends at once instead of running its course.
     globalData->SetPleaseExit();
+    if (changeSender != nullptr)
+        changeSender->Stop();
     waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
     waitWhile ([this] { return globalData->GetBroadcastRunning(); }, 1, deadline);
     waitWhile ([this] { return globalData->GetUpdateCheckRunning(); }, 1, deadline);
@@ -193,6 +196,7 @@ void VellmorinProcessor::ServeRequests()
 
 void VellmorinProcessor::RunDeviceSynchronisation()
 {
+    TakeDelivery();
     if (stateLoaded)
     {
         ReadKnobValues();

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Broadcast;
+class ChangeSender;
 class GlobalData;
 class Knob;
 class MasterDeviceChecker;
@@ -161,6 +162,7 @@ private:
     static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);
     static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);
     static void ReportLostUnit (SyncRecord& record, GlobalData& data);
+    static void NoteStatusArrival (SyncRecord& record);
 
     // Synchronisation with the linked unit (ProcMain.cpp).
     void ReadKnobValues();
@@ -169,8 +171,11 @@ private:
     void GetKnobsFromDevice();
 
     static void ParseStatusInto (SyncRecord& record, GlobalData& data, const std::string& text);
-    static void delegatorSend (const std::string& request, std::shared_ptr<TCPIP> tcpip,
-                               std::shared_ptr<GlobalData> globalData, const std::string& product);
+    bool SendToUnit (const std::string& request, std::vector<std::pair<int, float>> carried, bool isUpload);
+    void TakeDelivery();
+    bool SenderFree() const;
+    bool RetryWaitPassed() const;
+    void TakeUnitAway();
 
     void AskEditorToSendMeterFace();
     void RecallControl (int index);
@@ -209,6 +214,7 @@ private:
     std::shared_ptr<Broadcast> broadcaster;
     std::unique_ptr<MasterDeviceChecker> masterDeviceChecker;
     std::unique_ptr<MyImageButton> bypassButton, bypassButton2;
+    std::shared_ptr<ChangeSender> changeSender;   // started with the first request
 
     juce::OwnedArray<Knob> knobs;        // message thread only
     std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads

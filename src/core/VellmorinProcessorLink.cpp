@@ -21,7 +21,10 @@ namespace
 {
 constexpr int emptyStatusesBeforeProbe = 10;
 constexpr juce::uint32 portRetryMs = 2000;
-constexpr juce::uint32 relinkRetryMs = 2000;
+// A lost unit is looked for every second (its session waits for it); a stored unit not seen
+// yet every two.
+constexpr juce::uint32 lostUnitRetryMs = 1000;
+constexpr juce::uint32 storedUnitRetryMs = 2000;
 
 UnitQueries::Logger loggerFor (const std::string& product)
 {
@@ -94,9 +97,14 @@ void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster
 {
     const auto text = broadcaster.ReceiveStatus();
     if (! text.empty())
+    {
+        NoteStatusArrival (record);
         ParseStatusInto (record, data, text);
+    }
     else
+    {
         ++record.emptyStatusCount;
+    }
 
     if (record.emptyStatusCount <= emptyStatusesBeforeProbe)
         return;
@@ -105,6 +113,17 @@ void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster
     // A probe cut short by closing says nothing about the unit.
     if (tcpip.ProbeConnect() != 1 && ! data.GetPleaseExit())
         ReportLostUnit (record, data);
+}
+
+// Datagrams come some thirty times a second: a gap this long means the unit stopped sending
+// (it restarted, or its network went) and the one that ends it says the unit is back.
+void VellmorinProcessor::NoteStatusArrival (SyncRecord& record)
+{
+    constexpr juce::uint32 statusGapMs = 2000;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (record.lastStatusAt && now - *record.lastStatusAt >= statusGapMs)
+        record.statusCameBack = true;
+    record.lastStatusAt = now;
 }
 
 // The fetch runs on a worker thread, so the editor learns of it through GlobalData and
@@ -179,7 +198,7 @@ void VellmorinProcessor::TryRelinkLostUnit()
     }
 
     const auto now = juce::Time::getMillisecondCounter();
-    if (record.lastRelinkTry && now - *record.lastRelinkTry < relinkRetryMs)
+    if (record.lastRelinkTry && now - *record.lastRelinkTry < (record.unitLost ? lostUnitRetryMs : storedUnitRetryMs))
         return;
 
     record.lastRelinkTry = now;
@@ -230,6 +249,8 @@ void VellmorinProcessor::LinkUnitThatAnswersAgain()
     record.unitLost = false;
     record.statusReceived = false;
     record.emptyStatusCount = 0;
+    record.lastStatusAt.reset();   // the first status after the link is no comeback
+    record.statusCameBack = false;
     log (0, wasLost ? "Lost device answers again" : "Stored device answers");
     if (wasLost)
         stateLoaded = true;

@@ -60,6 +60,11 @@ std::string TCPIP::GetIP() const
 
 int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply)
 {
+    return GetSite (path, singleRead, reply, receiveTimeoutMs);
+}
+
+int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs)
+{
     reply.clear();
     if (path.empty())
     {
@@ -103,7 +108,7 @@ int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply
     }
 
     std::string received;
-    const bool gotReply = singleRead ? ReceiveOnce (socket, received) > 0 : GetLine (socket, received) == 0;
+    const bool gotReply = singleRead ? ReceiveOnce (socket, received, replyTimeoutMs) > 0 : GetLine (socket, received, replyTimeoutMs) == 0;
     if (! gotReply)
     {
         logFailure (207, "Fehler in der GetLine Abfrage, für Details siehe bitte im GetLine Log", __LINE__);
@@ -169,12 +174,12 @@ int TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::string& data, in
     return 1;
 }
 
-int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream)
+int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs)
 {
     // The whole reply is wanted however the unit splits it, so it is taken in chunks rather
     // than a system call per byte. One deadline for all of it, so a unit that trickles bytes
     // cannot stretch it.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + receiveTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     std::string chunk ((size_t) readChunk, '\0');
 
     while (stream.size() < readUntilCloseLimit)
@@ -195,10 +200,10 @@ int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream)
     return 0;
 }
 
-int TCPIP::ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply)
+int TCPIP::ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply, int timeoutMs)
 {
     std::string buffer ((size_t) singleReadLimit + 1, '\0');
-    const int received = socket.receive (buffer.data(), singleReadLimit, receiveTimeoutMs, [this] { return stopRequested(); });
+    const int received = socket.receive (buffer.data(), singleReadLimit, timeoutMs, [this] { return stopRequested(); });
     if (received > 0)
     {
         buffer.resize ((size_t) received);

@@ -44,6 +44,8 @@ public:
     // most singleReadLimit; otherwise everything until the unit closes, at most
     // readUntilCloseLimit. Any thread.
     int GetSite (const std::string& path, bool singleRead, std::string& reply);
+    // The same with a bound of its own for the reply (receiveTimeoutMs above).
+    int GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs);
 
     // 1 when the unit accepts a connection on port 80 within five seconds; 0 when it refuses,
     // cannot be reached, does not answer or the address is unusable; -1 or -2 when the socket
@@ -55,10 +57,10 @@ public:
     int SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length);
     // Appends until the peer closes (or the limit is reached): 0; a failed or timed-out
     // receive: -99 when pleaseExit is set, else -10.
-    int GetLine (PlatformNetwork::Socket& socket, std::string& stream);
+    int GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs = receiveTimeoutMs);
     // One receive into a buffer of this call: the byte count (the reply), 0 when the peer
     // closed at once, -1 when the receive failed or timed out.
-    int ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply);
+    int ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply, int timeoutMs = receiveTimeoutMs);
 
 private:
     void logFailure (int code, const char* germanText, int line) const;

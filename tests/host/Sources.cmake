@@ -9,6 +9,7 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedInstancesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedHostValueTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedLinkFaultTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedOutageTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSharingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedEditorTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedDisplay.cpp
