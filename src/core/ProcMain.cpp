@@ -378,10 +378,30 @@ void VellmorinProcessor::FollowUnitValue (int index, float value)
 
 void VellmorinProcessor::NotifyHost (int index, float value)
 {
+    if (! hostSetUp)
+    {
+        if (index >= 0 && index < KnobTable::hostParameterCount)
+            valuesForTheHost[(size_t) index] = value;
+        return;
+    }
+
     // The legacy index-based parameters are this plug-in's host interface.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     setParameterNotifyingHost (index, value);
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+// The host is told, once it has set the instance up, the last of each value that waited.
+void VellmorinProcessor::TellHostWhatWaited()
+{
+    if (! hostSetUp)
+        return;
+    for (int index = 0; index < KnobTable::hostParameterCount; ++index)
+    {
+        auto& waiting = valuesForTheHost[(size_t) index];
+        if (! std::isnan (waiting))
+            NotifyHost (index, std::exchange (waiting, std::numeric_limits<float>::quiet_NaN()));
+    }
 }
 
 // Switch 22 changes the unit's inputs; a few runs after sending it, the host and the knobs

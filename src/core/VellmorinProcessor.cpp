@@ -48,6 +48,12 @@ VellmorinProcessor::VellmorinProcessor()
     // here must not race that loop.
     const juce::MessageManagerLock messageLock;
 
+    // The host's first call after creating the instance says the set-up is over (the
+    // parameter reads of a VST2 host count; a VST3 wrapper reads them inside the set-up).
+    // Without a wrapper nobody is setting anything up.
+    valuesForTheHost.fill (std::numeric_limits<float>::quiet_NaN());
+    hostSetUp = wrapperType == wrapperType_Undefined;
+
     globalSettings = std::make_shared<const ProductConstants>();
     globalData = std::make_shared<GlobalData> (globalSettings.get());
     safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
@@ -147,6 +153,7 @@ void VellmorinProcessor::log (int code, const juce::String& message) const
 //==============================================================================
 void VellmorinProcessor::timerCallback()
 {
+    TellHostWhatWaited();
     ServeRequests();
 
     inTimerCallback = true;
@@ -330,6 +337,7 @@ void VellmorinProcessor::CreateTheKnobs()
 
 juce::AudioProcessorEditor* VellmorinProcessor::createEditor()
 {
+    MarkHostSetUp();
     CreateTheKnobs();
     auto* editor = new VellmorinEditor (*this);
     sync->editorOpen = true;

@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -39,8 +40,8 @@ public:
 
     //==============================================================================
     const juce::String getName() const override { return "Vellmorin"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    void prepareToPlay (double, int) override { MarkHostSetUp(); }
+    void releaseResources() override { MarkHostSetUp(); }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -184,6 +185,8 @@ private:
     void FollowUnitControl (int index);
     void FollowUnitValue (int index, float value);
     void NotifyHost (int index, float value);
+    void MarkHostSetUp() noexcept { hostSetUp = true; }
+    void TellHostWhatWaited();
     void RenotifyInputs();
     void TakeBypass (std::vector<int>& queue);
     void TakeSwitchStates (std::vector<int>& queue);
@@ -202,6 +205,11 @@ private:
 
     //==============================================================================
     std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
+    // Nothing is told to the host before it has finished setting the instance up: on Linux the
+    // plug-in's own message thread runs while the host's thread is still inside the wrapper's
+    // set-up. Values meanwhile wait here (NaN: none), message thread only.
+    std::atomic<bool> hostSetUp { false };
+    std::array<float, KnobTable::hostParameterCount> valuesForTheHost {};
     std::string knobRequest;
     std::atomic<bool> stateLoaded { false };
     std::atomic<bool> stateRestoring { false };   // a host restores a state, maybe on its own thread

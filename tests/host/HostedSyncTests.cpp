@@ -379,6 +379,32 @@ TEST_P (HostedSyncTest, AHandMovementOnTheUnitIsToldToTheHostOnce)
     instance->getParameters()[0]->removeListener (&recorder);
 }
 
+// A unit at the stored address links within milliseconds of the instance's creation, often
+// before the host has finished setting the instance up; the host hears the unit's positions
+// all the same, every time. Each round the unit's Input L is elsewhere, so a round cannot pass
+// on the value of the round before.
+TEST_P (HostedSyncTest, InstancesWhoseStoredUnitAnswersAtOnceTellTheHostItsValues)
+{
+    constexpr int rounds = 12;
+    for (int number = 1; number <= rounds; ++number)
+        HostedUnits::storeAddress (number, unit.identity().address);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto control = unit.control (inputAddress);
+        control.value = 100 + 70 * round;
+        unit.setControl (inputAddress, control);
+        const auto expected = (float) control.value / (float) control.maximum;
+
+        auto instance = create();
+        ASSERT_NE (instance, nullptr);
+        auto& inputL = *instance->getParameters()[0];
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (inputL.getValue() - expected) < 0.006f; }, 5000))
+            << "the host has " << inputL.getValue() << " for the unit's " << expected;
+    }
+}
+
 // Program 3 in dual mono is the unit's Mode 15, whether dual mono comes from the session or
 // from the unit the session is restored into.
 TEST_P (HostedSyncTest, DualMonoSendsTheProgramPlusTwelve)
