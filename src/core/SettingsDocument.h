@@ -16,6 +16,10 @@ namespace SettingsDocument
     constexpr int knobCount = 20;
     constexpr float highestPlausibleValue = 12.0f;   // above the Mode control's 11
 
+    // A preset file is about a kilobyte. A file in the preset folder far larger than that is
+    // none of ours, and is refused before it is read (a preset load runs on the message thread).
+    constexpr size_t largestPresetFileBytes = 1024 * 1024;
+
     // One child of the document, in document order.
     struct Item
     {

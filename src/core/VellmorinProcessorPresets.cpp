@@ -3,12 +3,16 @@
 
 #include "GlobalData.h"
 
+#include "platform/PlatformFolders.h"
+
 //==============================================================================
+// Whatever the preset folder holds is listed, a named pipe or a link to a device too; only a
+// regular file of a preset's size is read, so that no entry can hold the host's message thread.
 void VellmorinProcessor::LoadPreset (const juce::String& path)
 {
     juce::MemoryBlock bytes;
-    const juce::File file (path);
-    if (! juce::File::isAbsolutePath (path) || ! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! juce::File::isAbsolutePath (path)
+        || ! PlatformFolders::readRegularFile (juce::File (path), SettingsDocument::largestPresetFileBytes, bytes))
         return;
 
     const auto root = SettingsDocument::findInPresetFile (bytes);

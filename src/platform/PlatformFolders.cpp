@@ -188,6 +188,52 @@ bool replaceWith (const juce::File& temporary, const juce::File& target)
     }
     return false;
 }
+
+#if ! JUCE_WINDOWS
+bool isRegularWithin (const struct stat& info, size_t maxBytes)
+{
+    return S_ISREG (info.st_mode) && info.st_size >= 0 && static_cast<unsigned long long> (info.st_size) <= maxBytes;
+}
+
+// Up to the end, which a file that grew since it was measured may never reach within the
+// bound: it is refused rather than cut short.
+bool readToEndWithin (int fd, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    char chunk[16384];
+    for (;;)
+    {
+        const auto got = ::read (fd, chunk, sizeof (chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (bytes.getSize() + static_cast<size_t> (got) > maxBytes)
+            return false;
+        bytes.append (chunk, static_cast<size_t> (got));
+    }
+}
+
+bool readRegularFileAt (const char* path, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    // Looked at before it is opened: opening a device can have effects of its own.
+    struct stat named {};
+    if (::stat (path, &named) != 0 || ! isRegularWithin (named, maxBytes))
+        return false;
+
+    // Something else may take the name in between. Without O_NONBLOCK the open of a named pipe
+    // waits for a writer, maybe for ever; with it, the open returns and the look at what was
+    // opened refuses it.
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+
+    struct stat opened {};
+    const bool complete = ::fstat (fd, &opened) == 0 && isRegularWithin (opened, maxBytes)
+                          && readToEndWithin (fd, maxBytes, bytes);
+    ::close (fd);
+    return complete;
+}
+#endif
 } // namespace
 
 bool PlatformFolders::writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting)
@@ -198,4 +244,23 @@ bool PlatformFolders::writeThroughTemporary (const juce::File& target, const voi
 
     return replaceExisting ? replaceWith (temporary.getFile(), target)
                            : renameWithoutReplacing (temporary.getFile(), target);
+}
+
+bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+   #if JUCE_WINDOWS
+    bool accepted = file.existsAsFile() && file.getSize() <= (juce::int64) maxBytes;
+    if (accepted)
+    {
+        juce::FileInputStream in (file);
+        accepted = in.openedOk() && in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1) <= maxBytes
+                   && in.isExhausted() && in.getStatus().wasOk();
+    }
+   #else
+    const bool accepted = readRegularFileAt (file.getFullPathName().toRawUTF8(), maxBytes, bytes);
+   #endif
+    if (! accepted)
+        bytes.reset();
+    return accepted;
 }

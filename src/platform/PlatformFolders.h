@@ -29,4 +29,10 @@ struct PlatformFolders
     // the new one is complete. Without replaceExisting an existing target is never replaced.
     // False when anything failed; the target is then untouched.
     static bool writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting);
+
+    // Reads the whole of a regular file (a link is followed) of at most maxBytes into bytes.
+    // Anything else, a folder, a named pipe, a socket or a device, is refused without a byte
+    // read, and so is a file larger than maxBytes: none of them can hold the calling thread or
+    // fill the memory. False when refused or unreadable; bytes is then empty.
+    static bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
 };

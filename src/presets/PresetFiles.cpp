@@ -1,5 +1,6 @@
 #include "PresetFiles.h"
 
+#include "core/SettingsDocument.h"
 #include "platform/PlatformFolders.h"
 #include "platform/ProgramLauncher.h"
 
@@ -57,6 +58,14 @@ std::filesystem::path toPath (const juce::File& file)
     return std::filesystem::u8path (file.getFullPathName().toStdString());
 }
 
+// The framework tests one bit of an entry's type for a folder, a bit that a socket's type
+// shares: a socket listed as a folder would open as an empty column and offer a paste into it.
+bool isRealFolder (const juce::File& entry)
+{
+    std::error_code error;
+    return std::filesystem::is_directory (toPath (entry), error);
+}
+
 // Hard links and links to the same file count as the file itself.
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
@@ -85,7 +94,7 @@ PresetFiles::Listing PresetFiles::ListFolder (const juce::File& folder)
     for (const auto& item : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
         Entry entry { item.getFile().getFileName(), item.getFile() };
-        if (! item.isDirectory())
+        if (! item.isDirectory() || ! isRealFolder (entry.file))
             files.push_back (std::move (entry));
         else if (! entry.name.startsWithChar ('.') && ! entry.file.isSymbolicLink())
             folders.push_back (std::move (entry));
@@ -129,9 +138,10 @@ PresetFiles::PasteResult PresetFiles::Paste (const juce::File& copiedFile, const
         return PasteResult::sameFile;
 
     // All of the source before anything of the target: a source that fails halfway must not
-    // cost the target its contents.
+    // cost the target its contents. Only a regular file of a preset's size is read: a named
+    // pipe would hold the message thread, and a link to a device could fill the memory.
     juce::MemoryBlock bytes;
-    if (! copiedFile.existsAsFile() || ! copiedFile.loadFileAsData (bytes))
+    if (! PlatformFolders::readRegularFile (copiedFile, SettingsDocument::largestPresetFileBytes, bytes))
         return PasteResult::sourceUnreadable;
 
     if (target.isDirectory() || ! folder.isDirectory())

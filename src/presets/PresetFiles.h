@@ -28,7 +28,8 @@ struct PresetFiles
     static juce::File RootFolder (const std::string& productName);
 
     // Sub-folders whose names do not begin with "." and that are not links; files of any
-    // extension, names beginning with "." included. Nothing for a folder that cannot be read.
+    // extension, names beginning with "." included, and as files every other entry that is no
+    // folder (a named pipe, a socket). Nothing for a folder that cannot be read.
     static Listing ListFolder (const juce::File& folder);
 
     // A name the engineer typed for a file or folder: not empty, not "." or "..", and without
@@ -50,7 +51,8 @@ struct PresetFiles
         copied,            // the target now holds the copied file's bytes
         targetExists,      // a file of that name exists and replace was not allowed: untouched
         sameFile,          // the target is the copied file itself: nothing to do, untouched
-        sourceUnreadable,  // the copied file is gone or cannot be read: the target is untouched
+        sourceUnreadable,  // the copied file is gone, cannot be read, or is no regular file of
+                           // a preset's size (a pipe, a device, a folder): the target is untouched
         writeFailed        // the target could not be written (a folder of that name, no space,
                            // no permission): the target is untouched
     };

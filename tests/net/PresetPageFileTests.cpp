@@ -2,10 +2,23 @@
 // answered after the window closed, new folders and renames, deep folder trees and long
 // folders. Snapshots of the page are written next to the test log (VELLMORIN_SNAPSHOTS names
 // another folder).
+#include "CallWatchdog.h"
 #include "PresetPageFixture.h"
 #include "WindowSnapshots.h"
 
+#include "core/SettingsDocument.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace PresetPageTesting;
 
@@ -167,6 +180,202 @@ TEST_F (PresetBrowserTest, APasteThatCannotCopyLeavesTheTargetIntact)
         tick();
         EXPECT_EQ (treeOf (root), before);
         close();
+    }
+}
+
+//==============================================================================
+// Entries of the preset folder that are no preset file.
+
+namespace
+{
+enum class OddEntryKind
+{
+    namedPipe,
+    linkToDevZero,
+    fileOverTheBound,
+    linkToFolder,
+    socket
+};
+
+struct OddEntryCase
+{
+    const char* what;
+    const char* fileName;
+    OddEntryKind kind;
+};
+
+// A socket stays in the folder after its descriptor is closed.
+bool oddEntryMakeSocket (const juce::File& file)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (path.size() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    ::close (fd);
+    return bound;
+}
+
+// The framework takes a socket for a folder and so cannot delete it: the test does.
+struct OddEntryRemovedAtTheEnd
+{
+    ~OddEntryRemovedAtTheEnd() { ::unlink (path.c_str()); }
+    std::string path;
+};
+
+// The file over the bound is a preset padded with NUL bytes: read whole, it would load.
+bool oddEntryMake (OddEntryKind kind, const juce::File& file, const juce::File& aFolder, const juce::File& aPreset)
+{
+    const auto path = file.getFullPathName().toStdString();
+    switch (kind)
+    {
+        case OddEntryKind::namedPipe:
+            return ::mkfifo (path.c_str(), 0644) == 0;
+        case OddEntryKind::linkToDevZero:
+            return ::symlink ("/dev/zero", path.c_str()) == 0;
+        case OddEntryKind::fileOverTheBound:
+            return aPreset.moveFileTo (file)
+                   && ::truncate (path.c_str(), (off_t) SettingsDocument::largestPresetFileBytes + 1) == 0;
+        case OddEntryKind::linkToFolder:
+            return aFolder.createSymbolicLink (file, false);
+        case OddEntryKind::socket:
+            return oddEntryMakeSocket (file);
+    }
+    return false;
+}
+
+// Every entry below the root with what it is, without opening anything but regular files and
+// without following links: a link's target, a regular file's size and a hash of its bytes,
+// the kind of the others.
+std::map<std::string, std::string> oddEntriesSnapshot (const juce::File& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    const fs::path base (root.getFullPathName().toStdString());
+    for (const auto& entry : fs::recursive_directory_iterator (base))
+    {
+        const auto status = entry.symlink_status();
+        auto& shown = entries[entry.path().lexically_relative (base).string()];
+        if (fs::is_symlink (status))
+        {
+            shown = "link to " + fs::read_symlink (entry.path()).string();
+        }
+        else if (fs::is_regular_file (status))
+        {
+            std::ostringstream bytes;
+            bytes << std::ifstream (entry.path(), std::ios::binary).rdbuf();
+            shown = std::to_string (bytes.str().size()) + " bytes, hash " + std::to_string (std::hash<std::string>() (bytes.str()));
+        }
+        else
+        {
+            shown = "kind " + std::to_string ((int) status.type());
+        }
+    }
+    return entries;
+}
+
+// Runs the message loop in short steps until the condition holds, for a few seconds at most.
+// The longest step is the longest that one message held the message thread.
+double oddEntryLongestStepUntil (const std::function<bool()>& condition)
+{
+    double longest = 0.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    return longest;
+}
+} // namespace
+
+// What a careless script may leave in the preset folder is listed (a link to a folder is not,
+// as any link to a folder), but a click on it and a paste of it come back at once, apply
+// nothing and change no file; the next click on a preset loads it. Before, a named pipe held
+// the host's message thread for good, a link to /dev/zero filled its memory, and a file of any
+// size was read whole.
+TEST_F (PresetBrowserTest, EntriesThatAreNoPresetFileLoadAndPasteNothing)
+{
+    const OddEntryCase cases[] = {
+        { "a named pipe", "b.fxb", OddEntryKind::namedPipe },
+        { "a link to /dev/zero", "c.fxb", OddEntryKind::linkToDevZero },
+        { "a preset padded beyond the bound", "d.fxb", OddEntryKind::fileOverTheBound },
+        { "a link to a folder", "e.fxb", OddEntryKind::linkToFolder },
+        { "a socket", "f.fxb", OddEntryKind::socket },
+    };
+    constexpr double promptMs = 100.0;
+
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("Dest").createDirectory();
+        writeFile (r.getChildFile ("Folder/inside.fxb"), "x");
+    }));
+    setKnobs (0.3, 0.6);
+    ASSERT_NO_FATAL_FAILURE (save ("Padded"));
+    setKnobs (0.5, 0.75);
+    ASSERT_NO_FATAL_FAILURE (save ("Real"));
+    const OddEntryRemovedAtTheEnd socketGoes { root.getChildFile ("f.fxb").getFullPathName().toStdString() };
+    for (const auto& c : cases)
+        ASSERT_TRUE (oddEntryMake (c.kind, root.getChildFile (c.fileName), root.getChildFile ("Folder"),
+                                   root.getChildFile ("Padded.fxb")))
+            << c.what << ": " << std::strerror (errno);
+    page().GetBrowserState().SelectFolder (root.getFullPathName(), -1);
+    tick();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto entry = root.getChildFile (c.fileName);
+        const int row = rowOf (*column (0), c.fileName);
+        EXPECT_EQ (row >= 0, c.kind != OddEntryKind::linkToFolder);
+        if (row >= 0)
+        {
+            EXPECT_EQ (column (0)->GetKinds()[row], "false") << "listed as a file";
+        }
+        setKnobs (0.2, 0.1);
+        const auto before = oddEntriesSnapshot (root);
+
+        double longestLoadStep = 0.0;
+        {
+            const CallWatchdog watchdog (std::string ("the load of ") + c.what, CallWatchdog::releasePipe (entry));
+            if (auto* cell = cellOf (0, c.fileName))
+                cell->mouseDown (pressOn (*cell, juce::ModifierKeys::leftButtonModifier));
+            else
+                page().GetBrowserState().SelectFile (entry.getFullPathName());
+            page().timerCallback();
+            ASSERT_TRUE (data().GetLoadPresetRequest()) << "the page asks for the entry";
+            longestLoadStep = oddEntryLongestStepUntil ([&] { return ! data().GetLoadPresetRequest(); });
+            ASSERT_FALSE (data().GetLoadPresetRequest());
+        }
+        EXPECT_LT (longestLoadStep, promptMs);
+        EXPECT_TRUE (knobsAre (0.2, 0.1)) << "nothing is applied";
+        EXPECT_FLOAT_EQ (processor->getParameter (KnobInputL), 0.2f);
+
+        double pasteTook = 0.0;
+        {
+            const CallWatchdog watchdog (std::string ("the paste of ") + c.what, CallWatchdog::releasePipe (entry));
+            auto* dest = cellOf (0, "Dest");
+            ASSERT_NE (dest, nullptr);
+            page().GetBrowserState().SetClipboardPath (entry.getFullPathName());
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            dest->HandleFolderMenuResult (Cell::pasteIntoItem, root.getChildFile ("Dest").getFullPathName(),
+                                          page().GetBrowserState().GetClipboardPath());
+            pasteTook = juce::Time::getMillisecondCounterHiRes() - start;
+        }
+        EXPECT_LT (pasteTook, promptMs);
+        tick();
+        EXPECT_EQ (PresetQuestion::FindOpen ("Preset already exists"), nullptr);
+        EXPECT_EQ (oddEntriesSnapshot (root), before) << "no file changed";
+
+        // The host still serves its engineer: a preset clicked next loads.
+        ASSERT_TRUE (press (0, "Real.fxb"));
+        EXPECT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }, 3000));
     }
 }
 

@@ -83,3 +83,49 @@ TEST (PlatformFolders, AppendInOneWrite)
     EXPECT_FALSE (PlatformFolders::appendInOneWrite (file.getChildFile ("below-a-file.txt"), "x"));
     file.deleteFile();
 }
+
+// A file of exactly the bound is read whole, through a link too; one byte more is refused
+// before a byte is read, and so is what is no file.
+TEST (PlatformFolders, ReadsARegularFileUpToTheBound)
+{
+    constexpr size_t bound = 4096;
+    const auto folder = TestEnvironment::home().getChildFile ("read-regular");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    std::string full (bound, '\0');
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = (char) (i * 7 + 1);
+    const auto atTheBound = folder.getChildFile ("full.fxb");
+    writeBytes (atTheBound, full);
+    const auto overTheBound = folder.getChildFile ("over.fxb");
+    writeBytes (overTheBound, full + "x");
+    const auto empty = folder.getChildFile ("empty.fxb");
+    writeBytes (empty, "");
+    const auto link = folder.getChildFile ("link.fxb");
+    ASSERT_TRUE (atTheBound.createSymbolicLink (link, false));
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        std::optional<std::string> read;
+    };
+    const Case cases[] = {
+        { "a file of the bound", atTheBound, full },
+        { "a link to it", link, full },
+        { "an empty file", empty, std::string() },
+        { "one byte over the bound", overTheBound, std::nullopt },
+        { "a folder", folder, std::nullopt },
+        { "a missing file", folder.getChildFile ("missing.fxb"), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock bytes ("stale", 5);
+        EXPECT_EQ (PlatformFolders::readRegularFile (c.file, bound, bytes), c.read.has_value());
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), c.read.value_or (std::string()));
+    }
+    folder.deleteRecursively();
+}
