@@ -2,6 +2,7 @@
 // root are listed on the page, a click on a row loads that preset, the host hears its values
 // and the linked unit receives them, and the window closes while the page is shown.
 
+#include "CallWatchdog.h"
 #include "HostedDisplay.h"
 #include "HostedPlugins.h"
 #include "HostedUnits.h"
@@ -12,6 +13,8 @@
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -143,6 +146,28 @@ protected:
 
     juce::Image picture() const { return window != nullptr ? shownOnTheDisplay (*window) : juce::Image(); }
 
+    // With the panel shown, "Presets" shows the page.
+    void showThePresetPage()
+    {
+        juce::Image panel;
+        ASSERT_TRUE (PluginHost::pumpUntil ([&] { panel = picture(); return showsThePanel (panel); }, picturesTimeoutMs))
+            << "the window never showed the panel";
+        PluginHost::pumpMessages (300);
+        panel = picture();
+
+        click (presetsButton());
+        juce::Image page;
+        // A reading can catch a part that another test's window covered before it is repainted:
+        // the page counts as shown once two readings apart agree and differ from the panel.
+        juce::Image before;
+        ASSERT_TRUE (PluginHost::pumpUntil ([&] {
+            before = page;
+            page = picture();
+            return looksDifferent (panel, page, rootColumn()) && before.isValid() && looksTheSame (before, page, rootColumn());
+        }, 8000)) << "\"Presets\" did not show the page: " << changeAt (panel, page, rootColumn());
+        PluginHost::pumpMessages (200);
+    }
+
     void click (juce::Point<int> at)
     {
         Mouse mouse (*window);
@@ -216,23 +241,7 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
 
     openWindow();
     ASSERT_FALSE (HasFatalFailure());
-    juce::Image panel;
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { panel = picture(); return showsThePanel (panel); }, picturesTimeoutMs))
-        << "the window never showed the panel";
-    PluginHost::pumpMessages (300);
-    panel = picture();
-
-    click (presetsButton());
-    juce::Image page;
-    // A reading can catch a part that another test's window covered before it is repainted:
-    // the page counts as shown once two readings apart agree and differ from the panel.
-    juce::Image before;
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] {
-        before = page;
-        page = picture();
-        return looksDifferent (panel, page, rootColumn()) && before.isValid() && looksTheSame (before, page, rootColumn());
-    }, 8000)) << "\"Presets\" did not show the page: " << changeAt (panel, page, rootColumn());
-    PluginHost::pumpMessages (200);
+    ASSERT_NO_FATAL_FAILURE (showThePresetPage());
 
     struct Case
     {
@@ -279,3 +288,45 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPresetPageTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+
+namespace
+{
+class HostedPresetPagePipeTest : public HostedPresetPageTest
+{
+};
+} // namespace
+
+// A named pipe in the preset root is listed first. A real click on its row loads nothing and
+// holds nothing (the host's message thread used to wait in the pipe's open for good); a click
+// on a preset's row then loads that preset.
+TEST_P (HostedPresetPagePipeTest, APipesRowLoadsNothingAndThePresetClickedNextLoads)
+{
+   #if defined (__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
+   #endif
+    writePreset (bright);
+    writePreset (dark);
+    const auto pipe = presetRoot.getChildFile ("b.fxb");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    startUnit();
+    createLinked();
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_FALSE (hostHolds (bright) || hostHolds (dark));
+    openWindow();
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE (showThePresetPage());
+
+    {
+        const CallWatchdog watchdog ("the click on the pipe's row", CallWatchdog::releasePipe (pipe));
+        click (rowOfTheRoot (0));
+        PluginHost::pumpMessages (500);   // the page and the instance serve the click
+    }
+    EXPECT_FALSE (hostHolds (bright) || hostHolds (dark)) << hostAndUnit();
+    EXPECT_TRUE (pipe.exists());
+
+    click (rowOfTheRoot (1));
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return hostHolds (bright); }, 3000)) << hostMisses (bright);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (bright); }, 5000)) << hostAndUnit();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPresetPagePipeTest, testing::Values (Format::vst3), HostedPlugins::testName);
