@@ -77,11 +77,14 @@ void VellmorinProcessor::SafeCustomPreset()
     globalData->SetPresetListChanged (true);
 }
 
+// Not the framework's own file writer: it names its temporary file after the target with a
+// suffix, and a name near the longest the file system takes was then silently not saved.
 void VellmorinProcessor::WritePreset (const juce::File& file) const
 {
     if (file == juce::File() || file.isDirectory())
         return;
 
-    const auto root = SettingsDocument::build (CurrentKnobValues());
-    root->writeTo (file);
+    juce::MemoryOutputStream text;
+    SettingsDocument::build (CurrentKnobValues())->writeTo (text);
+    PlatformFolders::writeThroughTemporary (file, text.getData(), text.getDataSize(), true);
 }

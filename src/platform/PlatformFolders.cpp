@@ -11,6 +11,7 @@
  #include <unistd.h>
 
  #include <cerrno>
+ #include <climits>
  #include <cstdio>
 #endif
 
@@ -156,6 +157,54 @@ bool PlatformFolders::renameWithoutReplacing (const juce::File& from, const juce
 
 namespace
 {
+constexpr int temporaryNameAttempts = 100;
+
+#if JUCE_WINDOWS
+constexpr size_t longestNameFallback = 255;   // UTF-16 units on NTFS
+#else
+constexpr size_t longestNameFallback = NAME_MAX;
+#endif
+
+// Makes a new empty file of this path, never one that exists already.
+bool createExclusively (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle (handle);
+    return true;
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    return true;
+   #endif
+}
+
+// A hidden name of fixed, short length beside the target: a temporary name built from the
+// target's (as the framework's) is longer than the target's own, and a target whose name is
+// near the longest the file system allows could then never be written.
+juce::File createTemporaryBeside (const juce::File& target)
+{
+    const auto folder = juce::File::addTrailingSeparator (target.getParentDirectory().getFullPathName());
+    juce::Random random;
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt)
+    {
+        const juce::File candidate (folder + "." + juce::String::toHexString (random.nextInt64()) + ".tmp");
+        if (createExclusively (candidate))
+            return candidate;
+
+        if (candidate.exists() || candidate.isSymbolicLink())
+            continue;   // a name taken by chance: another one
+
+        return {};
+    }
+    return {};
+}
+
 bool writeWhole (const juce::File& file, const void* data, size_t size)
 {
     juce::FileOutputStream out (file);
@@ -238,12 +287,15 @@ bool readRegularFileAt (const char* path, size_t maxBytes, juce::MemoryBlock& by
 
 bool PlatformFolders::writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting)
 {
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (! writeWhole (temporary.getFile(), data, size))
+    const auto temporary = createTemporaryBeside (target);
+    if (temporary == juce::File())
         return false;
 
-    return replaceExisting ? replaceWith (temporary.getFile(), target)
-                           : renameWithoutReplacing (temporary.getFile(), target);
+    const bool written = writeWhole (temporary, data, size)
+                         && (replaceExisting ? replaceWith (temporary, target) : renameWithoutReplacing (temporary, target));
+    if (! written)
+        temporary.deleteFile();
+    return written;
 }
 
 bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
@@ -263,4 +315,18 @@ bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, 
     if (! accepted)
         bytes.reset();
     return accepted;
+}
+
+bool PlatformFolders::canHoldName (const juce::File& folder, const juce::String& name)
+{
+    const auto path = juce::File::addTrailingSeparator (folder.getFullPathName()) + name;
+   #if JUCE_WINDOWS
+    return (size_t) name.toUTF16().length() <= longestNameFallback && path.toUTF16().length() < MAX_PATH;
+   #else
+    // pathconf answers -1 both for "no limit" and for a folder it cannot look at; the common
+    // limit is taken then.
+    const long longest = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    const size_t longestName = longest > 0 ? static_cast<size_t> (longest) : longestNameFallback;
+    return name.getNumBytesAsUTF8() <= longestName && path.getNumBytesAsUTF8() < PATH_MAX;
+   #endif
 }

@@ -27,7 +27,9 @@ struct PlatformFolders
     // Writes the bytes to a temporary file beside the target and renames it over the target in
     // one step: a reader never meets a half-written file, and the old file stays whole until
     // the new one is complete. Without replaceExisting an existing target is never replaced.
-    // False when anything failed; the target is then untouched.
+    // The temporary file's name is short whatever the target's, so any name the folder can
+    // hold can be written. False when anything failed; the target is then untouched and no
+    // temporary file is left.
     static bool writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting);
 
     // Reads the whole of a regular file (a link is followed) of at most maxBytes into bytes.
@@ -35,4 +37,9 @@ struct PlatformFolders
     // read, and so is a file larger than maxBytes: none of them can hold the calling thread or
     // fill the memory. False when refused or unreadable; bytes is then empty.
     static bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+
+    // Whether the folder's file system takes an entry of this name in it: the name's length
+    // in bytes within the longest name the file system allows, and the whole path within the
+    // longest path.
+    static bool canHoldName (const juce::File& folder, const juce::String& name);
 };

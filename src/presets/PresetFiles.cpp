@@ -123,7 +123,7 @@ bool PresetFiles::IsValidName (const juce::String& name)
 juce::File PresetFiles::SaveTarget (const juce::File& folder, const juce::String& typedName)
 {
     const auto name = typedName.contains (presetExtension) ? typedName : typedName + presetExtension;
-    return IsValidName (name) ? childOf (folder, name) : juce::File();
+    return IsValidName (name) && PlatformFolders::canHoldName (folder, name) ? childOf (folder, name) : juce::File();
 }
 
 juce::File PresetFiles::PasteTarget (const juce::File& copiedFile, const juce::File& folder)
@@ -144,7 +144,7 @@ PresetFiles::PasteResult PresetFiles::Paste (const juce::File& copiedFile, const
     if (! PlatformFolders::readRegularFile (copiedFile, SettingsDocument::largestPresetFileBytes, bytes))
         return PasteResult::sourceUnreadable;
 
-    if (target.isDirectory() || ! folder.isDirectory())
+    if (target.isDirectory() || ! folder.isDirectory() || ! PlatformFolders::canHoldName (folder, target.getFileName()))
         return PasteResult::writeFailed;
 
     if (nameIsTaken (target) && ! replaceExisting)

@@ -39,7 +39,8 @@ struct PresetFiles
 
     // Where "Save" writes the name typed: the name itself when it contains ".fxb" (exact case,
     // anywhere), otherwise the name with ".fxb" appended; an empty name gives ".fxb". An
-    // invalid File when the result is no valid name.
+    // invalid File when the result is no valid name, or one longer than the folder's file
+    // system takes.
     static juce::File SaveTarget (const juce::File& folder, const juce::String& typedName);
 
     // The file a paste of the copied file into the folder writes: the folder's entry of the
@@ -53,8 +54,8 @@ struct PresetFiles
         sameFile,          // the target is the copied file itself: nothing to do, untouched
         sourceUnreadable,  // the copied file is gone, cannot be read, or is no regular file of
                            // a preset's size (a pipe, a device, a folder): the target is untouched
-        writeFailed        // the target could not be written (a folder of that name, no space,
-                           // no permission): the target is untouched
+        writeFailed        // the target could not be written (a folder of that name, a name too
+                           // long for the folder, no space, no permission): the target is untouched
     };
 
     // Copies the copied file into the folder under its own name, byte for byte. Replaces an

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace PresetPageTesting;
 
 //==============================================================================
@@ -94,6 +96,65 @@ TEST_F (PresetBrowserTest, AnInvalidNameWritesNothingAndSaysSo)
     ASSERT_FALSE (buttons.empty());
     pressButton (*box, buttons.front());
     EXPECT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }));
+}
+
+// "Save" takes every name the file system takes, 255 bytes at most, counted in bytes: a name of
+// more than about 240 bytes used to give no file and no message (the temporary file named
+// after it was too long). A longer name gets the box of the other invalid names and writes
+// nothing; no temporary file is left behind.
+TEST_F (PresetBrowserTest, ALongNameIsSavedOrRefusedWithTheInvalidNameBox)
+{
+    ASSERT_NO_FATAL_FAILURE (open());
+    if (::pathconf (root.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "the preset root's file system does not take names of 255 bytes at most";
+    knob (KnobInputL).setValue (0.5, juce::sendNotificationSync);
+
+    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count); };
+    const auto umlauts = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), count); };
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        bool saved;
+    };
+    const Case cases[] = {
+        { "230 bytes", letters (226), true },
+        { "244 bytes", letters (240), true },
+        { "255 bytes", letters (251), true },
+        { "254 bytes in 129 letters", umlauts (125), true },
+        { "256 bytes", letters (252), false },
+        { "256 bytes in 130 letters", umlauts (126), false },
+    };
+
+    juce::StringArray written;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto name = c.typed + ".fxb";
+        if (c.saved)
+        {
+            ASSERT_NO_FATAL_FAILURE (save (c.typed));
+            EXPECT_TRUE (root.getChildFile (name).loadFileAsString().contains ("<Knob0>0.5</Knob0>"));
+            EXPECT_TRUE (lists (0, name));
+            EXPECT_EQ (PresetQuestion::FindOpen ("Preset not saved"), nullptr);
+            written.add (name);
+            continue;
+        }
+
+        const auto before = treeOf (root);
+        page().GetNameEditor().setText (c.typed, juce::sendNotification);
+        page().GetSaveButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }));
+        PluginHost::pumpMessages (200);
+        EXPECT_EQ (treeOf (root), before);
+        auto* box = PresetQuestion::FindOpen ("Preset not saved");
+        ASSERT_NE (box, nullptr);
+        ASSERT_TRUE (pressButton (*box, "OK"));
+        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }));
+    }
+
+    written.sort (true);
+    EXPECT_EQ (PresetFiles::ListFolder (root).names, written);
 }
 
 // A preset loaded from the page goes out to the linked unit like any change; the page is

@@ -220,6 +220,54 @@ TEST_F (PresetFilesTest, PasteNeverLosesATarget)
     EXPECT_EQ (namesIn (into), juce::StringArray ({ "Blocked.fxb", "Gone.fxb", "Mix.fxb" }));
 }
 
+// Every name the file system takes (255 bytes, counted in bytes, not letters) is a save target
+// and is pasted, also where a temporary name built from it would be too long; a longer name is
+// refused before anything is written, and no temporary file is left behind.
+TEST_F (PresetFilesTest, NamesUpToTheLongestTheFileSystemTakesAreSavedAndPasted)
+{
+    if (::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+        GTEST_SKIP() << "the test folder's file system does not take names of 255 bytes at most";
+
+    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count) + ".fxb"; };
+    const auto umlauts = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), count) + ".fxb"; };
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "230 bytes", letters (226), true },
+        { "238 bytes", letters (234), true },
+        { "244 bytes", letters (240), true },
+        { "255 bytes", letters (251), true },
+        { "254 bytes in 129 letters", umlauts (125), true },
+        { "256 bytes", letters (252), false },
+        { "256 bytes in 130 letters", umlauts (126), false },
+    };
+
+    const auto from = subFolder ("from");
+    const auto into = subFolder ("to");
+    juce::StringArray pasted;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (PresetFiles::SaveTarget (into, c.name), c.taken ? into.getChildFile (c.name) : juce::File());
+
+        const auto source = from.getChildFile (c.name);
+        if (c.taken)
+        {
+            writeBytes (source, c.what);
+            pasted.add (c.name);
+        }
+        EXPECT_EQ (PresetFiles::Paste (source, into, false) == PresetFiles::PasteResult::copied, c.taken);
+        EXPECT_EQ (readBytes (into.getChildFile (c.name)), c.taken ? c.what : "");
+    }
+
+    pasted.sort (true);
+    EXPECT_EQ (namesIn (into), pasted);
+}
+
 TEST_F (PresetFilesTest, PasteOfAFileNamedLikeHomeStaysInTheFolder)
 {
     const auto source = file ("from/~", "tilde");
