@@ -6,6 +6,6 @@ if(VELLMORIN_WERROR)
 endif()
 # The sanitizers' instrumentation disturbs GCC's flow analysis: it reports "may be used
 # uninitialized" inside the standard library where nothing is.
-if(VELLMORIN_SANITIZE)
+if(VELLMORIN_SANITIZE OR VELLMORIN_SANITIZE_THREAD)
     list(APPEND VELLMORIN_WARNING_FLAGS -Wno-maybe-uninitialized)
 endif()

@@ -381,7 +381,7 @@ void VellmorinProcessor::NotifyHost (int index, float value)
     if (! hostSetUp)
     {
         if (index >= 0 && index < KnobTable::hostParameterCount)
-            valuesForTheHost[(size_t) index] = value;
+            hostMustHear[(size_t) index] = true;
         return;
     }
 
@@ -391,17 +391,15 @@ void VellmorinProcessor::NotifyHost (int index, float value)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
-// The host is told, once it has set the instance up, the last of each value that waited.
+// Once the host has set the instance up, it hears each value that waited as the knob holds it
+// now: a session restored or automation played meanwhile has replaced what the unit said then.
 void VellmorinProcessor::TellHostWhatWaited()
 {
     if (! hostSetUp)
         return;
     for (int index = 0; index < KnobTable::hostParameterCount; ++index)
-    {
-        auto& waiting = valuesForTheHost[(size_t) index];
-        if (! std::isnan (waiting))
-            NotifyHost (index, std::exchange (waiting, std::numeric_limits<float>::quiet_NaN()));
-    }
+        if (std::exchange (hostMustHear[(size_t) index], false))
+            NotifyHost (index, knobValueCopy[(size_t) index].load());
 }
 
 // Switch 22 changes the unit's inputs; a few runs after sending it, the host and the knobs

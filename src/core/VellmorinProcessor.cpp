@@ -48,10 +48,8 @@ VellmorinProcessor::VellmorinProcessor()
     // here must not race that loop.
     const juce::MessageManagerLock messageLock;
 
-    // The host's first call after creating the instance says the set-up is over (the
-    // parameter reads of a VST2 host count; a VST3 wrapper reads them inside the set-up).
+    // The host's first call after creating the instance says the set-up is over.
     // Without a wrapper nobody is setting anything up.
-    valuesForTheHost.fill (std::numeric_limits<float>::quiet_NaN());
     hostSetUp = wrapperType == wrapperType_Undefined;
 
     globalSettings = std::make_shared<const ProductConstants>();

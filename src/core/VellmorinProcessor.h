@@ -186,6 +186,14 @@ private:
     void FollowUnitValue (int index, float value);
     void NotifyHost (int index, float value);
     void MarkHostSetUp() noexcept { hostSetUp = true; }
+    // A VST3 host reads the parameters, reads the state and may restore a session inside its
+    // set-up (while it connects the controller, before it activates the instance): for VST3
+    // only activating and opening the window count.
+    void MarkHostSetUpUnlessVst3() noexcept
+    {
+        if (wrapperType != wrapperType_VST3)
+            MarkHostSetUp();
+    }
     void TellHostWhatWaited();
     void RenotifyInputs();
     void TakeBypass (std::vector<int>& queue);
@@ -207,9 +215,9 @@ private:
     std::shared_ptr<SyncRecord> sync = std::make_shared<SyncRecord>();
     // Nothing is told to the host before it has finished setting the instance up: on Linux the
     // plug-in's own message thread runs while the host's thread is still inside the wrapper's
-    // set-up. Values meanwhile wait here (NaN: none), message thread only.
+    // set-up. The parameters that changed meanwhile are marked here, message thread only.
     std::atomic<bool> hostSetUp { false };
-    std::array<float, KnobTable::hostParameterCount> valuesForTheHost {};
+    std::array<bool, KnobTable::hostParameterCount> hostMustHear {};
     std::string knobRequest;
     std::atomic<bool> stateLoaded { false };
     std::atomic<bool> stateRestoring { false };   // a host restores a state, maybe on its own thread

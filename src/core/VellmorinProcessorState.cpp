@@ -32,8 +32,7 @@ const juce::String VellmorinProcessor::getParameterName (int index)
 
 float VellmorinProcessor::getParameter (int index)
 {
-    if (wrapperType == wrapperType_VST)
-        MarkHostSetUp();
+    MarkHostSetUpUnlessVst3();
     if (! knobsCreated || index < 0 || index >= KnobTable::processorKnobCount)
         return 0.0f;
     return knobValueCopy[(size_t) index].load();
@@ -72,7 +71,7 @@ void VellmorinProcessor::setParameter (int index, float value)
 //==============================================================================
 void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    MarkHostSetUp();
+    MarkHostSetUpUnlessVst3();
     auto root = SettingsDocument::build (CurrentKnobValues());
     root->createNewChildElement ("AutoGain")->addTextElement (globalData->GetAutoGain() ? "1" : "0");
     root->createNewChildElement ("DualMono")->addTextElement (globalData->GetDualMono() ? "1" : "0");
@@ -81,7 +80,7 @@ void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    MarkHostSetUp();
+    MarkHostSetUpUnlessVst3();
     const auto root = SettingsDocument::fromHostState (data, sizeInBytes);
     if (root == nullptr)
         return;

@@ -8,6 +8,7 @@
 #include "core/StringConversion.h"
 
 #include <chrono>
+#include <thread>
 
 static_assert (Broadcast::maxAnswers == GlobalData::lastListIndex, "the answers go to GlobalData's lists");
 
@@ -15,10 +16,12 @@ namespace
 {
 constexpr const char* broadcastLogSource = "Broadcast";
 
-// Process-wide: every instance's discovery binds the same local port 4028.
-std::timed_mutex& discoveryLock()
+// Process-wide: every instance's discovery binds the same local port 4028. A plain mutex tried
+// once a slice rather than a timed lock: GCC 12's ThreadSanitizer cannot follow a timed lock
+// and reports each of its unlocks as a fault.
+std::mutex& discoveryLock()
 {
-    static std::timed_mutex lock;
+    static std::mutex lock;
     return lock;
 }
 } // namespace
@@ -39,10 +42,12 @@ int Broadcast::BroadcastToAllInterfaces()
         Broadcast& owner;
     } running (*this);
 
-    std::unique_lock<std::timed_mutex> oneAtATime (discoveryLock(), std::defer_lock);
-    while (! oneAtATime.try_lock_for (std::chrono::milliseconds (PlatformNetwork::waitSliceMs)))
-        if (stopRequested())
-            break;
+    std::unique_lock<std::mutex> oneAtATime (discoveryLock(), std::try_to_lock);
+    while (! oneAtATime.owns_lock() && ! stopRequested())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (PlatformNetwork::waitSliceMs));
+        oneAtATime.try_lock();
+    }
 
     if (oneAtATime.owns_lock())
     {

@@ -243,6 +243,7 @@ TEST (HostedVst3Layouts, AcceptsStereoOrMonoThroughAndNoOtherLayout)
     ASSERT_TRUE (failure.isEmpty()) << failure;
     auto instance = HostedPlugins::get (Format::vst3).createInstance();
     ASSERT_NE (instance, nullptr);
+    instance->releaseResources();   // a host changes the layout of an instance that is not playing
 
     const auto stereo = juce::AudioChannelSet::stereo(), mono = juce::AudioChannelSet::mono();
     struct Case

@@ -48,6 +48,8 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::createInstance (double sa
     auto instance = formatManager.createPluginInstance (pluginDescription, sampleRate, blockSize, message);
 
     lastError = instance != nullptr ? juce::String() : (message.isNotEmpty() ? message : juce::String ("no instance"));
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
     return instance;
 }
 

@@ -24,7 +24,9 @@ public:
     // The description that scan() found, or an empty one before a successful scan.
     const juce::PluginDescription& description() const noexcept { return pluginDescription; }
 
-    // Null, with error() telling why, when the plug-in cannot be created.
+    // Prepared to play at once, as a host does with an instance it puts on a track (the
+    // plug-in tells its host nothing before the host has called it after the set-up). Null,
+    // with error() telling why, when the plug-in cannot be created.
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
 
     juce::String error() const { return lastError; }
