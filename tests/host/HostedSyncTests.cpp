@@ -405,6 +405,29 @@ TEST_P (HostedSyncTest, InstancesWhoseStoredUnitAnswersAtOnceTellTheHostItsValue
     }
 }
 
+// A host that loads a session restores each instance's state before it activates it: the
+// unit's positions, taken at the link while the host was still setting the instance up, do not
+// replace the session. The unit gets the session whole, and the host hears the session's value.
+TEST_P (HostedSyncTest, ASessionRestoredBeforeTheHostActivatesTheInstanceStays)
+{
+    HostedUnits::storeAddress (1, unit.identity().address);
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    auto instance = HostedPlugins::get (GetParam()).createUnprepared();
+    ASSERT_NE (instance, nullptr);
+    PluginHost::pumpMessages (1000);   // the stored unit links within milliseconds
+
+    HostedState::restore (*instance, GetParam(), HostedUnits::sessionOf (1));
+    instance->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return HostedUnits::fullUploadFrom (unit, 1); }, 5000))
+        << testing::PrintToString (knobPaths());
+    PluginHost::pumpMessages (1000);
+
+    const auto session = HostedUnits::sessionValueOf (1);
+    EXPECT_NEAR (instance->getParameters()[0]->getValue(), session, 0.006f);
+    EXPECT_NEAR (unit.control (inputAddress).value, session * HostedUnits::unitRange, 1.5);
+    EXPECT_EQ (knobText (*instance, 0), juce::String (session));
+}
+
 // Program 3 in dual mono is the unit's Mode 15, whether dual mono comes from the session or
 // from the unit the session is restored into.
 TEST_P (HostedSyncTest, DualMonoSendsTheProgramPlusTwelve)

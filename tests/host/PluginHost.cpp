@@ -42,14 +42,20 @@ bool PluginHost::scan()
 
 std::unique_ptr<juce::AudioPluginInstance> PluginHost::createInstance (double sampleRate, int blockSize)
 {
+    auto instance = createUnprepared (sampleRate, blockSize);
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::createUnprepared (double sampleRate, int blockSize)
+{
     JUCE_ASSERT_MESSAGE_THREAD
 
     juce::String message;
     auto instance = formatManager.createPluginInstance (pluginDescription, sampleRate, blockSize, message);
 
     lastError = instance != nullptr ? juce::String() : (message.isNotEmpty() ? message : juce::String ("no instance"));
-    if (instance != nullptr)
-        instance->prepareToPlay (sampleRate, blockSize);
     return instance;
 }
 

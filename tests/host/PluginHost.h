@@ -28,6 +28,8 @@ public:
     // plug-in tells its host nothing before the host has called it after the set-up). Null,
     // with error() telling why, when the plug-in cannot be created.
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 48000.0, int blockSize = 512);
+    // Not prepared: as a host that restores a session into the instance before it activates it.
+    std::unique_ptr<juce::AudioPluginInstance> createUnprepared (double sampleRate = 48000.0, int blockSize = 512);
 
     juce::String error() const { return lastError; }
     Format format() const noexcept { return pluginFormat; }
