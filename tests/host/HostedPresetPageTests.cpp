@@ -129,7 +129,8 @@ protected:
     {
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        // Below the other window tests' windows, which open at the top left.
+        // Below the other window tests' windows, which open at the top left. The page's
+        // scenarios take turns at this place (a resource lock of the test build).
         window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 700));
         ASSERT_NE (window->getPeer(), nullptr);
     }
@@ -145,6 +146,20 @@ protected:
     }
 
     juce::Image picture() const { return window != nullptr ? shownOnTheDisplay (*window) : juce::Image(); }
+
+    // The two presets in the root, a linked instance that holds neither, its window on the page.
+    void showThePageOfTwoPresets()
+    {
+        writePreset (bright);
+        writePreset (dark);
+        startUnit();
+        createLinked();
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_FALSE (hostHolds (bright) || hostHolds (dark));
+        openWindow();
+        ASSERT_FALSE (HasFatalFailure());
+        showThePresetPage();
+    }
 
     // With the panel shown, "Presets" shows the page.
     void showThePresetPage()
@@ -232,16 +247,7 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
     // own tests run in this build; this scenario runs in the release build.
     GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
    #endif
-    writePreset (bright);
-    writePreset (dark);
-    startUnit();
-    createLinked();
-    ASSERT_FALSE (HasFatalFailure());
-    ASSERT_FALSE (hostHolds (bright) || hostHolds (dark));
-
-    openWindow();
-    ASSERT_FALSE (HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE (showThePresetPage());
+    ASSERT_NO_FATAL_FAILURE (showThePageOfTwoPresets());
 
     struct Case
     {
@@ -304,17 +310,9 @@ TEST_P (HostedPresetPagePipeTest, APipesRowLoadsNothingAndThePresetClickedNextLo
    #if defined (__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
    #endif
-    writePreset (bright);
-    writePreset (dark);
     const auto pipe = presetRoot.getChildFile ("b.fxb");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
-    startUnit();
-    createLinked();
-    ASSERT_FALSE (HasFatalFailure());
-    ASSERT_FALSE (hostHolds (bright) || hostHolds (dark));
-    openWindow();
-    ASSERT_FALSE (HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE (showThePresetPage());
+    ASSERT_NO_FATAL_FAILURE (showThePageOfTwoPresets());
 
     {
         const CallWatchdog watchdog ("the click on the pipe's row", CallWatchdog::releasePipe (pipe));
