@@ -1,7 +1,10 @@
 // The plug-in window in this program beside one simulated unit, printed beside the targets:
 // - the time from createEditor to the first complete paint of the stereo view (the view is
 //   stereo and the pictures are in), the editor painted every 10 ms as a screen would; the
-//   first opening in the process apart, since it alone decodes the pictures.
+//   first opening in the process apart, since it alone decodes the pictures. Beside it the
+//   longest the message thread was held meanwhile (createEditor, one message, one paint): a
+//   host answers nothing while it is held.
+// - what the pictures decoded for the first window add to the resident memory.
 // - the CPU time per second of one instance while the unit streams its status every 30 ms
 //   and its meters swing: window closed, open but never painted, open and painted at 30
 //   frames per second, and open on the virtual display.
@@ -10,10 +13,13 @@
 // Off the desktop nothing paints by itself, so the 30 fps figure paints the whole window into
 // an image (createComponentSnapshot) every frame, where a screen repaints only what changed;
 // the virtual display's figure is JUCE's own repaints of what changed.
+// The whole run is at the default GUI size; a second run of this program in a process of its
+// own then measures the openings and the pictures' memory at the largest GUI size.
 // Starts a simulated unit and broadcasts: run it only inside the private test network
 // (bench/run).
 //
 //   VellmorinEditorBench [--openings N] [--cpu-seconds N]
+//   VellmorinEditorBench --largest-size-only   (the second run: openings and memory alone)
 
 #include "BenchFigures.h"
 #include "TestEnvironment.h"
@@ -28,6 +34,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -45,6 +52,11 @@ constexpr int statusIntervalMs = 30;
 
 constexpr double cpuTargetPercent = 3.0;      // of one core
 constexpr double memoryTargetMb = 5.0;        // per further window
+constexpr double heldTargetMs = 50.0;         // the message thread held at the first opening
+constexpr double firstPanelTargetMs = 600.0;  // createEditor to the first complete panel
+constexpr double picturesTargetMb = 40.0;     // the first window's pictures at the default size
+constexpr float defaultGuiSize = 0.1f;
+constexpr int framesAfterOpening = 10;
 
 double cpuSeconds (int who)
 {
@@ -65,6 +77,30 @@ double now() { return juce::Time::getMillisecondCounterHiRes(); }
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, milliseconds));
+}
+
+// The longest the message thread was kept from turning: what a host would feel as a freeze.
+struct HoldClock
+{
+    double longestMs = 0;
+
+    template <typename Step>
+    void time (Step&& step)
+    {
+        const auto start = now();
+        step();
+        longestMs = std::max (longestMs, now() - start);
+    }
+};
+
+// The message loop in turns of a millisecond, each timed: a turn lasts as long as the
+// longest message it dispatched.
+void pumpTimed (int milliseconds, HoldClock& clock)
+{
+    const auto end = now() + milliseconds;
+    do
+        clock.time ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
+    while (now() < end);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
@@ -108,25 +144,48 @@ bool link (VellmorinProcessor& processor)
     }, linkTimeoutMs);
 }
 
-// Milliseconds from createEditor to the paint that shows the stereo view with its pictures,
-// or -1 when it does not come within viewTimeoutMs. The editor stays open.
-double openToStereoPaint (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor)
+struct Opening
 {
+    double toPanelMs = -1;   // -1: the stereo view did not come within viewTimeoutMs
+    double heldMs = 0;       // the longest createEditor, message or paint on the way
+};
+
+// From createEditor to the paint that shows the stereo view with its pictures. The editor
+// stays open.
+Opening openToStereoPaint (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor)
+{
+    Opening opening;
+    HoldClock clock;
     const auto start = now();
-    editor.reset (dynamic_cast<VellmorinEditor*> (processor.createEditorIfNeeded()));
+    clock.time ([&] { editor.reset (dynamic_cast<VellmorinEditor*> (processor.createEditorIfNeeded())); });
+    opening.heldMs = clock.longestMs;
     if (editor == nullptr)
-        return -1.0;
+        return opening;
     editor->setVisible (true);
 
     for (;;)
     {
         const bool complete = editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
-        render (*editor);
+        clock.time ([&] { render (*editor); });
+        opening.heldMs = clock.longestMs;
         if (complete)
-            return now() - start;
+        {
+            opening.toPanelMs = now() - start;
+            return opening;
+        }
         if (now() - start > viewTimeoutMs)
-            return -1.0;
-        pump (screenFrameMs);
+            return opening;
+        pumpTimed (screenFrameMs, clock);
+    }
+}
+
+// A few frames of the live display after the opening, as a screen would paint them.
+void paintFrames (VellmorinEditor& editor, int frames)
+{
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        pump (editorFrameMs);
+        render (editor);
     }
 }
 
@@ -139,42 +198,66 @@ void closeEditor (std::unique_ptr<VellmorinEditor>& editor)
 //==============================================================================
 struct OpeningFigures
 {
-    double first = -1;
-    std::vector<double> later;
+    Opening first;
+    double firstWindowMb = 0;   // what the first window added to the resident memory, pictures in
+    std::vector<double> later, laterHeld;
     bool failed = false;
 };
 
-OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings)
+// linkedMb: the resident memory before the first window opened.
+OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings, double linkedMb)
 {
     OpeningFigures figures;
     std::unique_ptr<VellmorinEditor> editor;
     figures.first = openToStereoPaint (processor, editor);
-    figures.failed = figures.first < 0;
+    figures.failed = figures.first.toPanelMs < 0;
+    if (! figures.failed)
+        paintFrames (*editor, framesAfterOpening);
+    figures.firstWindowMb = residentMegabytes() - linkedMb;
     closeEditor (editor);
 
     for (int i = 0; i < openings && ! figures.failed; ++i)
     {
-        const auto ms = openToStereoPaint (processor, editor);
-        figures.failed = ms < 0;
+        const auto opening = openToStereoPaint (processor, editor);
+        figures.failed = opening.toPanelMs < 0;
         if (! figures.failed)
-            figures.later.push_back (ms);
+        {
+            figures.later.push_back (opening.toPanelMs);
+            figures.laterHeld.push_back (opening.heldMs);
+        }
         closeEditor (editor);
         pump (100);   // a user does not reopen at once
     }
     return figures;
 }
 
-// No target is set for the opening: the figures stand alone.
-void printOpenings (const OpeningFigures& figures, int openings)
+void printOpenings (const OpeningFigures& figures, int openings, float guiSize)
 {
     const auto later = BenchFigures::Summary::of (figures.later);
-    std::printf ("1. createEditor to the first complete paint of the stereo view (unit linked, painted every %d ms)\n", screenFrameMs);
-    std::printf ("   %-60s %9.1f ms\n", "first opening in the process (pictures decoded)", figures.first);
+    const auto laterHeld = BenchFigures::Summary::of (figures.laterHeld);
+    const auto target = [] (double value, double goal, const char* unit)
+    {
+        std::printf ("   target <= %.0f %s: %s\n", goal, unit, BenchFigures::verdict (value >= 0 && value <= goal));
+    };
+    std::printf ("1. Opening the window at GUI size %.1f: createEditor to the first complete paint of the stereo view\n"
+                 "   (unit linked, painted every %d ms), and the longest the message thread was held on the way\n",
+                 (double) guiSize, screenFrameMs);
+    std::printf ("   %-60s %9.1f ms", "first opening: the message thread held at most", figures.first.heldMs);
+    target (figures.first.heldMs, heldTargetMs, "ms");
+    std::printf ("   %-60s %9.1f ms", "first opening: createEditor to the first complete panel", figures.first.toPanelMs);
+    target (figures.first.toPanelMs, firstPanelTargetMs, "ms");
     std::printf ("   %-60s %9.1f ms\n", ("later openings, median of " + std::to_string (figures.later.size())).c_str(), later.median);
     std::printf ("   %-60s %9.1f ms\n", "later openings, worst", later.max);
+    std::printf ("   %-60s %9.1f ms\n", "later openings: the message thread held at most", laterHeld.max);
     if (figures.failed)
         std::printf ("   an opening did not reach the stereo view within %d ms (%d of %d done)\n", viewTimeoutMs,
                      (int) figures.later.size(), openings);
+
+    std::printf ("   %-60s %9.1f MB", "the first window's pictures: resident memory it added", figures.firstWindowMb);
+    if (guiSize == defaultGuiSize)
+        target (figures.firstWindowMb, picturesTargetMb, "MB");
+    else
+        std::printf ("\n");
 }
 
 //==============================================================================
@@ -230,7 +313,7 @@ CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinE
     pump (500);
     figures.closed = cpuPerSecond (seconds, meters);
 
-    if (openToStereoPaint (processor, editor) < 0)
+    if (openToStereoPaint (processor, editor).toPanelMs < 0)
         return figures;
     pump (500);   // past the first frames of the live display
     figures.openUnpainted = cpuPerSecond (seconds, meters);
@@ -318,12 +401,9 @@ MemoryFigures measureMemory (std::vector<std::unique_ptr<VellmorinProcessor>>& i
         const auto linked = residentMegabytes();
 
         editors.emplace_back();
-        figures.failed = figures.failed || openToStereoPaint (*instances.back(), editors.back()) < 0;
-        for (int frame = 0; frame < 10; ++frame)   // a few frames of the live display
-        {
-            pump (editorFrameMs);
-            render (*editors.back());
-        }
+        figures.failed = figures.failed || openToStereoPaint (*instances.back(), editors.back()).toPanelMs < 0;
+        if (editors.back() != nullptr)
+            paintFrames (*editors.back(), framesAfterOpening);
         figures.instanceMb.push_back (linked - before);
         figures.windowMb.push_back (residentMegabytes() - linked);
     }
@@ -378,13 +458,16 @@ static void createWindowManagerAtoms()
     }
 }
 
-// The three measurements on one unit; 0 when every one was made.
-static int measureAll (SimulatedUnit& unit, int openings, int cpuSeconds)
+// The three measurements on one unit at the default GUI size, or the openings alone at the
+// largest; 0 when every one was made.
+static int measureAll (SimulatedUnit& unit, int openings, int cpuSeconds, bool largestSizeOnly)
 {
     const auto startMb = residentMegabytes();
+    const auto guiSize = largestSizeOnly ? VellmorinEditor::largestGuiSize : defaultGuiSize;
     std::vector<std::unique_ptr<VellmorinProcessor>> instances;
     std::vector<std::unique_ptr<VellmorinEditor>> editors;
     instances.push_back (std::make_unique<VellmorinProcessor>());
+    instances.front()->GetGlobalData()->SetSize (guiSize);   // stored: later instances read it
     editors.emplace_back();
     int exitCode = 1;
 
@@ -396,16 +479,20 @@ static int measureAll (SimulatedUnit& unit, int openings, int cpuSeconds)
     {
         pump (300);
         const auto linkedMb = residentMegabytes();
-        const auto opening = measureOpenings (*instances.front(), openings);
-        printOpenings (opening, openings);
+        const auto opening = measureOpenings (*instances.front(), openings, linkedMb);
+        printOpenings (opening, openings, guiSize);
+        exitCode = opening.failed ? 1 : 0;
 
-        const auto cpu = measureCpu (*instances.front(), editors.front(), unit, cpuSeconds);
-        if (editors.front() != nullptr)
-            printCpu (cpu, cpuSeconds, *editors.front());
+        if (! largestSizeOnly)
+        {
+            const auto cpu = measureCpu (*instances.front(), editors.front(), unit, cpuSeconds);
+            if (editors.front() != nullptr)
+                printCpu (cpu, cpuSeconds, *editors.front());
 
-        const auto memory = measureMemory (instances, editors);
-        printMemory (memory, startMb, linkedMb);
-        exitCode = opening.failed || cpu.openPainted.process < 0 || memory.failed ? 1 : 0;
+            const auto memory = measureMemory (instances, editors);
+            printMemory (memory, startMb, linkedMb);
+            exitCode = opening.failed || cpu.openPainted.process < 0 || memory.failed ? 1 : 0;
+        }
     }
 
     editors.clear();
@@ -415,12 +502,37 @@ static int measureAll (SimulatedUnit& unit, int openings, int cpuSeconds)
     return exitCode;
 }
 
+static bool hasFlag (int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == name)
+            return true;
+    return false;
+}
+
+// The largest GUI size in a process of its own, so that its memory figure holds only its own
+// pictures. Its figures are printed after this run's.
+static int runAtTheLargestSize (int openings)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { self, "--largest-size-only", "--openings", juce::String (openings) }))
+    {
+        std::printf ("\nthe run at the largest GUI size did not start\n");
+        return 1;
+    }
+    const auto output = child.readAllProcessOutput();
+    std::printf ("\n%s", output.toRawUTF8());
+    return (int) child.getExitCode();
+}
+
 int main (int argc, char** argv)
 {
     // The plug-in writes settings and logs under HOME; keep them out of the real profile.
     TestEnvironment::redirectHome();
     TestEnvironment::clearProductFolder();
     createWindowManagerAtoms();
+    const bool largestSizeOnly = hasFlag (argc, argv, "--largest-size-only");
     const int openings = BenchFigures::intArgument (argc, argv, "--openings", 8);
     const int cpuSeconds = BenchFigures::intArgument (argc, argv, "--cpu-seconds", 4);
     int exitCode = 1;
@@ -430,11 +542,13 @@ int main (int argc, char** argv)
         SimulatedUnit unit (SimulatedUnit::Identity::at ("192.0.2.10"));
         unit.setStatusInterval (statusIntervalMs);
         if (unit.start())
-            exitCode = measureAll (unit, openings, cpuSeconds);
+            exitCode = measureAll (unit, openings, cpuSeconds, largestSizeOnly);
         else
             std::printf ("the simulated unit did not start: %s\n", unit.lastError().c_str());
     }
 
     TestEnvironment::home().deleteRecursively();
+    if (! largestSizeOnly)
+        exitCode = std::max (exitCode, runAtTheLargestSize (openings));   // the unit above has gone
     return exitCode;
 }
