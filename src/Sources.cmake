@@ -17,6 +17,7 @@ set(VELLMORIN_CORE_SOURCES
 
 set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/Artwork.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/Resampling.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/Knob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/MyImageButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp

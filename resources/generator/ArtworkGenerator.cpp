@@ -4,6 +4,8 @@
 #include "ArtworkDrawing.h"
 #include "Pictures.h"
 
+#include "core/Resampling.h"
+
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -19,6 +21,11 @@ struct Job
     int width, height;
     std::function<juce::Image()> draw;
     bool drawsText = true; // JUCE's FreeType typefaces must not be used by two threads at once
+    // A filmstrip's frame count and the frame sides of its smaller renditions, each written
+    // beside it as <name>_<side>.png: the window draws them at the usual GUI sizes without
+    // decoding the full strip.
+    int frames = 0;
+    std::vector<int> renditionSides {};
 };
 
 juce::String numbered (const char* stem, int number)
@@ -30,13 +37,13 @@ juce::String numbered (const char* stem, int number)
 std::vector<Job> allJobs()
 {
     std::vector<Job> jobs {
-        { "knob_strip.png", 250, 45000, [] { return Pictures::potStrip(); }, false },
-        { "load_spinner.png", 300, 45000, [] { return Pictures::spinnerStrip(); }, false },
+        { "knob_strip.png", 250, 45000, [] { return Pictures::potStrip(); }, false, 180, { 66, 120 } },
+        { "load_spinner.png", 300, 45000, [] { return Pictures::spinnerStrip(); }, false, 150, { 165 } },
         { "preset_page.jpg", 2560, 1600, [] { return Pictures::presetPage(); } },
-        { "folder_icon.png", 1600, 1600, [] { return Pictures::folderIcon(); }, false },
+        { "folder_icon.png", 96, 96, [] { return Pictures::folderIcon(); }, false },
         { "front_plate.png", 1600, 437, [] { return Pictures::frontPlate(); } },
         { "frame_overlay.png", 1600, 438, [] { return Pictures::frameOverlay(); } },
-        { "mode_knob_strip.png", 250, 3000, [] { return Pictures::modeStrip(); }, false },
+        { "mode_knob_strip.png", 250, 3000, [] { return Pictures::modeStrip(); }, false, 12, { 66, 120 } },
         { "meter_status.png", 800, 480, [] { return Pictures::statusFace(); } },
         { "clip_in_warning.png", 72, 45, [] { return Pictures::clipLed (false, false); }, false },
         { "clip_in_danger.png", 72, 45, [] { return Pictures::clipLed (false, true); }, false },
@@ -68,8 +75,22 @@ bool runJob (const Job& job, const juce::File& folder, juce::String& error)
     const bool written = file.hasFileExtension ("jpg") ? ArtworkDrawing::writeJpeg (image, file, 0.88f)
                                                        : ArtworkDrawing::writePng (image, file);
     if (! written)
+    {
         error = "cannot write " + file.getFullPathName();
-    return written;
+        return false;
+    }
+
+    // Reduced the way the window reduces the frames it draws, so that they look the same.
+    for (const int side : job.renditionSides)
+    {
+        const auto rendition = folder.getChildFile (file.getFileNameWithoutExtension() + "_" + juce::String (side) + ".png");
+        if (! ArtworkDrawing::writePng (Resampling::strip (image, job.frames, side), rendition))
+        {
+            error = "cannot write " + rendition.getFullPathName();
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 

@@ -20,7 +20,8 @@ constexpr int programCount = 11;
 juce::Image programStrip (int number); // 1 .. programCount, 800 x 77
 juce::Image clipLed (bool output, bool danger); // 72 x 45
 
-// Filmstrips, one square frame under the other (KnobArt.cpp).
+// Filmstrips, one square frame under the other (KnobArt.cpp). The generator writes smaller
+// renditions of them beside them.
 juce::Image potStrip();     // 250 x 45000, 180 frames
 juce::Image modeStrip();    // 250 x 3000, 12 frames
 juce::Image spinnerStrip(); // 300 x 45000, 150 frames
@@ -29,6 +30,6 @@ juce::Image spinnerStrip(); // 300 x 45000, 150 frames
 juce::Image bypassLamp (bool lit); // 236 x 236
 juce::Image noDevice();            // 300 x 300
 juce::Image makerLogo();           // 230 x 80, white on clear
-juce::Image folderIcon();          // 1600 x 1600
+juce::Image folderIcon();          // 96 x 96, the most the preset page draws it at
 juce::Image presetPage();          // 2560 x 1600, opaque (written as JPEG)
 } // namespace Pictures

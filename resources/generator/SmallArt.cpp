@@ -109,12 +109,16 @@ juce::Image Pictures::makerLogo()
     return image;
 }
 
-// The folder of the preset browser; drawn large and shown small, so the shape stays plain.
+// The folder of the preset browser, at the largest size the page shows it (90 pixels at the
+// largest GUI size) so that it is never enlarged; the shape stays plain, for it is mostly
+// shown at 15 to 30 pixels. Laid out on a grid of 1600 units.
 juce::Image Pictures::folderIcon()
 {
-    constexpr float size = 1600.0f;
-    juce::Image image (juce::Image::ARGB, (int) size, (int) size, true);
+    constexpr int size = 96;
+    constexpr float grid = 1600.0f;
+    juce::Image image (juce::Image::ARGB, size, size, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) size / grid));
 
     const auto back = Rectangle<float> (140.0f, 300.0f, 1320.0f, 1040.0f);
     juce::Path backShape;

@@ -114,6 +114,25 @@ std::optional<Artwork::Id> Artwork::programStrip (int number)
     return std::nullopt;
 }
 
+std::optional<Artwork::Id> Artwork::stripAtFrameSide (Id strip, int side)
+{
+    struct Rendition
+    {
+        Id strip, picture;
+        int side;
+    };
+    static constexpr Rendition renditions[] = {
+        { Id::knobStrip, Id::knobStrip, 250 },         { Id::knobStrip, Id::knobStrip66, 66 },
+        { Id::knobStrip, Id::knobStrip120, 120 },      { Id::modeKnobStrip, Id::modeKnobStrip, 250 },
+        { Id::modeKnobStrip, Id::modeKnobStrip66, 66 }, { Id::modeKnobStrip, Id::modeKnobStrip120, 120 },
+        { Id::loadSpinner, Id::loadSpinner, 300 },     { Id::loadSpinner, Id::loadSpinner165, 165 },
+    };
+    for (const auto& rendition : renditions)
+        if (rendition.strip == strip && rendition.side == side)
+            return rendition.picture;
+    return std::nullopt;
+}
+
 Artwork::Entry Artwork::getEntry (Id id)
 {
     switch (id)
@@ -166,6 +185,11 @@ Artwork::Entry Artwork::getEntry (Id id)
         case Id::presetPageBackground: return { Data::preset_page_jpg, Data::preset_page_jpgSize };
         case Id::makerLogo:            return { Data::maker_logo_png, Data::maker_logo_pngSize };
         case Id::folderIcon:           return { Data::folder_icon_png, Data::folder_icon_pngSize };
+        case Id::knobStrip66:          return { Data::knob_strip_66_png, Data::knob_strip_66_pngSize };
+        case Id::knobStrip120:         return { Data::knob_strip_120_png, Data::knob_strip_120_pngSize };
+        case Id::modeKnobStrip66:      return { Data::mode_knob_strip_66_png, Data::mode_knob_strip_66_pngSize };
+        case Id::modeKnobStrip120:     return { Data::mode_knob_strip_120_png, Data::mode_knob_strip_120_pngSize };
+        case Id::loadSpinner165:       return { Data::load_spinner_165_png, Data::load_spinner_165_pngSize };
     }
     return { nullptr, 0 };
 }

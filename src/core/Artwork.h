@@ -34,10 +34,18 @@ namespace Artwork
         noDevice,
         presetPageBackground, // JPEG
         makerLogo,            // white on clear
-        folderIcon
+        folderIcon,           // 96 x 96
+        // Smaller renditions of the big filmstrips, named by the side of their frames: the
+        // window draws the pots and the Mode switch at 66 pixels at the default GUI size and
+        // 120 at size 1, the spinner at 165 at the default size (stripAtFrameSide).
+        knobStrip66,
+        knobStrip120,
+        modeKnobStrip66,
+        modeKnobStrip120,
+        loadSpinner165
     };
 
-    constexpr int idCount = (int) Id::folderIcon + 1;
+    constexpr int idCount = (int) Id::loadSpinner165 + 1;
     constexpr int meterFaceCount = 21;
     constexpr int programStripCount = 11;
 
@@ -45,6 +53,11 @@ namespace Artwork
     std::optional<Id> meterFace (int number);
     // Strip 1 to 11; nothing for any other number.
     std::optional<Id> programStrip (int number);
+
+    // The embedded picture of a full-size filmstrip (knobStrip, modeKnobStrip, loadSpinner)
+    // whose frames are side x side pixels: the strip itself or one of its renditions, each
+    // with the strip's frame count; nothing when none has frames of that side.
+    std::optional<Id> stripAtFrameSide (Id strip, int side);
 
     struct Entry
     {
@@ -62,7 +75,9 @@ namespace Artwork
     juce::Image load (Id id);
 
     // The same image to every caller in the process, decoded on the first request: meant for
-    // the knob filmstrip, 45 MB once decoded, which every processor and editor shows. The
+    // the small pictures every instance shows at their own size (the bypass lamps, the folder
+    // icon). The pictures a window draws at its GUI size are decoded and reduced per size by
+    // the window's picture loader instead, so that no full-size strip stays in memory. The
     // images are held by a JUCE singleton that is deleted at JUCE's shutdown, i.e. when the last
     // plug-in instance of the module has gone. We keep our own table rather than using
     // juce::ImageCache, because that cache decodes twice when two threads ask at the same time

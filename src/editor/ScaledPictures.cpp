@@ -1,5 +1,7 @@
 #include "ScaledPictures.h"
 
+#include "core/Resampling.h"
+
 #include <deque>
 #include <iterator>
 #include <list>
@@ -24,7 +26,7 @@ public:
         // The source is kept with its copy, so its pixels cannot be reused by another picture.
         if (entries.size() >= maxEntries)
             entries.pop_front();
-        entries.push_back ({ picture, picture.rescaled (width, height, juce::Graphics::highResamplingQuality) });
+        entries.push_back ({ picture, Resampling::picture (picture, width, height) });
         return entries.back().scaled;
     }
 
@@ -77,7 +79,7 @@ public:
             return found->second->scaled;
         }
 
-        auto scaled = strip.getClippedImage (frame).rescaled (width, height, juce::Graphics::highResamplingQuality);
+        auto scaled = Resampling::frame (strip, frame, width, height);
         // The strip is kept with its frames, so its pixels cannot be reused by another strip.
         entries.push_back ({ key, strip, scaled });
         index.emplace (key, std::prev (entries.end()));

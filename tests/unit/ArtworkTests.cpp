@@ -1,7 +1,10 @@
 #include "core/Artwork.h"
+#include "core/Resampling.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -37,7 +40,12 @@ std::vector<Expected> expectedPictures()
         { Id::noDevice, 300, 300, 1 },
         { Id::presetPageBackground, 2560, 1600, 0 },
         { Id::makerLogo, 230, 80, 0 },
-        { Id::folderIcon, 1600, 1600, 1 },
+        { Id::folderIcon, 96, 96, 1 },
+        { Id::knobStrip66, 66, 66 * 180, 180 },
+        { Id::knobStrip120, 120, 120 * 180, 180 },
+        { Id::modeKnobStrip66, 66, 66 * 12, 12 },
+        { Id::modeKnobStrip120, 120, 120 * 12, 12 },
+        { Id::loadSpinner165, 165, 165 * 150, 150 },
     };
     for (int face = 1; face <= Artwork::meterFaceCount; ++face)
         table.push_back ({ *Artwork::meterFace (face), 800, 480, 0 });
@@ -143,6 +151,68 @@ TEST (ArtworkOverlay, ClearOverTheMeterWindowOpaqueElsewhere)
             if (! bezel.contains (x, y) && overlay.getPixelAt (x, y).getAlpha() != 255)
                 ++seeThrough;
     EXPECT_EQ (seeThrough, 0);
+}
+
+// The renditions stand in for their strip at the GUI sizes the window draws them at: their
+// frames must be the strip's own, in its order, reduced the way the window reduces frames.
+TEST (ArtworkRenditions, AreTheStripReducedFrameByFrame)
+{
+    struct Case { Id strip; int frames; std::vector<int> sides; };
+    const Case cases[] = {
+        { Id::knobStrip, 180, { 66, 120 } },
+        { Id::modeKnobStrip, 12, { 66, 120 } },
+        { Id::loadSpinner, 150, { 165 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto full = Artwork::load (c.strip);
+        ASSERT_EQ (Artwork::frameCount (full), c.frames);
+        for (const int side : c.sides)
+        {
+            SCOPED_TRACE ("picture " + std::to_string ((int) c.strip) + " at " + std::to_string (side));
+            const auto id = Artwork::stripAtFrameSide (c.strip, side);
+            ASSERT_TRUE (id.has_value());
+            const auto rendition = Artwork::load (*id);
+            const auto expected = Resampling::strip (full, c.frames, side);
+            ASSERT_EQ (rendition.getBounds(), expected.getBounds());
+
+            // PNG keeps colours unpremultiplied, so pixels come back a step or two off.
+            int largestDifference = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                {
+                    const auto a = rendition.getPixelAt (x, y).getPixelARGB();
+                    const auto b = expected.getPixelAt (x, y).getPixelARGB();
+                    for (const auto difference : { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(),
+                                                   a.getBlue() - b.getBlue(), a.getAlpha() - b.getAlpha() })
+                        largestDifference = std::max (largestDifference, std::abs (difference));
+                }
+            EXPECT_LE (largestDifference, 2);
+        }
+    }
+}
+
+TEST (ArtworkRenditions, AStripIsFoundByTheSideOfItsFrames)
+{
+    struct Case { Id strip; int side; std::optional<Id> found; };
+    const Case cases[] = {
+        { Id::knobStrip, 250, Id::knobStrip },
+        { Id::knobStrip, 66, Id::knobStrip66 },
+        { Id::knobStrip, 120, Id::knobStrip120 },
+        { Id::knobStrip, 121, std::nullopt },
+        { Id::knobStrip, 0, std::nullopt },
+        { Id::modeKnobStrip, 66, Id::modeKnobStrip66 },
+        { Id::modeKnobStrip, 120, Id::modeKnobStrip120 },
+        { Id::loadSpinner, 300, Id::loadSpinner },
+        { Id::loadSpinner, 165, Id::loadSpinner165 },
+        { Id::loadSpinner, 66, std::nullopt },
+        { Id::frontPlate, 1600, std::nullopt },   // no strip
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("picture " + std::to_string ((int) c.strip) + " at " + std::to_string (c.side));
+        EXPECT_EQ (Artwork::stripAtFrameSide (c.strip, c.side), c.found);
+    }
 }
 
 TEST (ArtworkDecode, ShortOrForeignBlocksGiveAnEmptyImage)
