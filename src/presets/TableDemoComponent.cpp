@@ -16,7 +16,7 @@ constexpr int tableMargin = 8;
 constexpr juce::uint32 outlineColour = 0xff808080;
 constexpr juce::uint32 selectedRowColour = 0xffadd8e6;
 constexpr float alternateRowShade = 0.03f;
-constexpr float iconSize = 15.0f;
+constexpr float iconPart = 0.8f;   // of the icon column's width
 constexpr int rowHeight = 20;
 constexpr int headerHeight = 25;
 
@@ -113,9 +113,11 @@ void TableDemoComponent::paintCell (juce::Graphics& g, int rowNumber, int column
 
     if (columnId == iconColumnId)
     {
+        // Centred in its column and clear of its edges: drawn from the column's left edge plus
+        // a margin, the icon was as wide as the column and lost its right side to it.
+        const auto side = juce::jmin ((float) width, (float) height) * iconPart;
         if (IsFolderRow (rowNumber) && folderIcon != nullptr)
-            folderIcon->drawWithin (g, { 4.0f * scale + 4.0f, ((float) height - iconSize * (1.0f + scale)) * 0.5f,
-                                         iconSize * (1.0f + scale), iconSize * (1.0f + scale) },
+            folderIcon->drawWithin (g, juce::Rectangle<float> (side, side).withCentre ({ (float) width * 0.5f, (float) height * 0.5f }),
                                     juce::RectanglePlacement::stretchToFit, 1.0f);
     }
     else if (columnId == nameColumnId)
