@@ -41,8 +41,10 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPaint.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorActions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorDialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/WindowPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/WindowPictureCache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/PictureLoader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/DeviceDialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MyAlertWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Document.cpp

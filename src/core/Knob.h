@@ -13,6 +13,7 @@ public:
     void setFilmstrip (const juce::Image& image, int frameCount);
     int getIndex() const noexcept { return index; }
     int getNumFrames() const noexcept { return numFrames; }
+    int getFrameWidth() const noexcept { return numFrames > 0 ? frameWidth : 0; }
     bool isDragging() const noexcept { return dragging; }
 
     // The frame the current value shows, always inside the strip.

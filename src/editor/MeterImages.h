@@ -8,6 +8,10 @@
 class MeterImages : public juce::Component
 {
 public:
+    // The rectangle it draws its picture into at GUI size 0.
+    static constexpr int baseWidth = 154;
+    static constexpr int baseHeight = 89;
+
     MeterImages();
 
     // Keeps a reference to the picture and lets go of the previous one; an empty image leaves
@@ -20,9 +24,6 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    static constexpr int baseWidth = 154;
-    static constexpr int baseHeight = 89;
-
     juce::Image image;
     float scale = 0.0f;
 

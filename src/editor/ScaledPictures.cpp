@@ -10,6 +10,16 @@
 
 namespace
 {
+// How many references to each picture's pixels the caches hold: a picture whose every
+// reference is the caches' own is shown by nobody any more.
+using CacheReferences = std::map<const juce::ImagePixelData*, int>;
+
+bool onlyTheCachesHold (const juce::Image& source, const CacheReferences& references)
+{
+    const auto found = references.find (source.getPixelData());
+    return found != references.end() && found->second >= source.getReferenceCount();
+}
+
 // Freed when JUCE shuts down, with the other pictures, not by a static destructor.
 class Cache : private juce::DeletedAtShutdown
 {
@@ -28,6 +38,29 @@ public:
             entries.pop_front();
         entries.push_back ({ picture, Resampling::picture (picture, width, height) });
         return entries.back().scaled;
+    }
+
+    void countReferences (CacheReferences& references) const
+    {
+        for (const auto& entry : entries)
+            ++references[entry.source.getPixelData()];
+    }
+
+    void forgetUnused (const CacheReferences& references)
+    {
+        std::deque<Entry> kept;
+        for (auto& entry : entries)
+            if (! onlyTheCachesHold (entry.source, references))
+                kept.push_back (std::move (entry));
+        entries = std::move (kept);
+    }
+
+    std::size_t heldBytes() const
+    {
+        std::size_t total = 0;
+        for (const auto& entry : entries)
+            total += (std::size_t) entry.scaled.getWidth() * (std::size_t) entry.scaled.getHeight() * 4;
+        return total;
     }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Cache)
@@ -95,6 +128,27 @@ public:
 
     std::size_t heldBytes() const noexcept { return bytes; }
 
+    void countReferences (CacheReferences& references) const
+    {
+        for (const auto& entry : entries)
+            ++references[entry.strip.getPixelData()];
+    }
+
+    void forgetUnused (const CacheReferences& references)
+    {
+        for (auto entry = entries.begin(); entry != entries.end();)
+        {
+            if (! onlyTheCachesHold (entry->strip, references))
+            {
+                ++entry;
+                continue;
+            }
+            bytes -= bytesOf (entry->scaled);
+            index.erase (entry->key);
+            entry = entries.erase (entry);
+        }
+    }
+
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FrameCache)
 
 private:
@@ -140,4 +194,26 @@ std::size_t ScaledPictures::frameBytes()
 {
     auto* cache = FrameCache::getInstanceWithoutCreating();
     return cache != nullptr ? cache->heldBytes() : 0;
+}
+
+std::size_t ScaledPictures::heldBytes()
+{
+    auto* pictures = Cache::getInstanceWithoutCreating();
+    return frameBytes() + (pictures != nullptr ? pictures->heldBytes() : 0);
+}
+
+void ScaledPictures::forgetUnusedPictures()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* pictures = Cache::getInstanceWithoutCreating();
+    auto* frames = FrameCache::getInstanceWithoutCreating();
+    CacheReferences references;
+    if (pictures != nullptr)
+        pictures->countReferences (references);
+    if (frames != nullptr)
+        frames->countReferences (references);
+    if (pictures != nullptr)
+        pictures->forgetUnused (references);
+    if (frames != nullptr)
+        frames->forgetUnused (references);
 }

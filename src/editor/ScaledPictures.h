@@ -6,9 +6,12 @@
 
 // Pictures drawn at a size other than their own are resampled once per size, not on every
 // paint: the panel repaints under the moving needles many times a second, and resampling the
-// plate and the frame each time cost a quarter of a core. The resampled copies are shared by
-// every window of the process (two instances at one GUI size use the same pixels), and only
-// the most recent few are kept. Message thread only.
+// plate and the frame each time cost a quarter of a core. The window's picture loader
+// prepares its pictures at the size they are drawn at, so this is for the moments after a
+// change of GUI size until those arrive, for the frames of strips drawn larger than their own
+// and for the small pictures no loader prepares. The resampled copies are shared by every
+// window of the process (two instances at one GUI size use the same pixels), and only the
+// most recent few are kept. Message thread only.
 namespace ScaledPictures
 {
     // Draws the whole picture into the rectangle (x, y, width, height); an empty picture or
@@ -28,4 +31,12 @@ namespace ScaledPictures
 
     // The pixels of the resampled frames held now.
     std::size_t frameBytes();
+
+    // The pixels of every resampled copy held now, whole pictures and frames.
+    std::size_t heldBytes();
+
+    // Drops the copies of pictures that nobody but these caches holds any more: a window that
+    // took the pictures of its new size no longer draws the old ones, and the caches would
+    // otherwise keep them, full size and all, until newer copies push them out.
+    void forgetUnusedPictures();
 }

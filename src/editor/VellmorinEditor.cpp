@@ -53,13 +53,13 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       frameTop (globalData),
       frameBottom (globalData),
       frontPlate (globalData),
+      pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); }, PictureDeliveries()),
       callHome (std::make_shared<CallHome> (globalData, globalSettings))
 {
     presetMain = std::make_unique<PresetMain> (globalSettings, globalData);
     addAndMakeVisible (*presetMain);
 
     logo = Artwork::load (Artwork::Id::noDevice);
-    statusFace = Artwork::load (Artwork::Id::statusFace);
 
     addAndMakeVisible (zeroPresetToggle);
     zeroPresetToggle.addListener (this);
@@ -95,9 +95,9 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
 
     AddKnobsAndEntry();
 
-    StartImageLoader();
     StartUpdateCheck();
     setSize (baseWidth, baseHeight);
+    WantPictures();
 
     popUpMenu = std::make_unique<MousePopUpMenue> (DialogInstance());
     addMouseListener (popUpMenu.get(), true);
@@ -110,7 +110,7 @@ VellmorinEditor::~VellmorinEditor()
     LeaveTheVst2WrappersWindowEarly();
 
     // The loader holds nothing of the editor; this only tells it that nobody waits any more.
-    closing->store (true);
+    pictureLoader.close();
     stopTimer();
 
     removeMouseListener (popUpMenu.get());
@@ -268,15 +268,6 @@ void VellmorinEditor::AddKnobsAndEntry()
 }
 
 //==============================================================================
-// The pictures are decoded on one of the processor's workers; the editor takes them on the
-// message thread. A loader that finishes after the window closed hands them to nobody.
-struct VellmorinEditor::Pictures
-{
-    juce::Image frontPlate, frame, modeKnob, knob, spinner;
-    std::array<juce::Image, faceCount + 1> facesTop, facesBottom;
-    std::array<juce::Image, stripCount + 1> strips;
-};
-
 // The day's update check runs as the instance's work: closing the window neither waits for
 // it nor cuts it short (the day's stamp is already written when it asks), and the instance's
 // close ends it at once.
@@ -289,112 +280,6 @@ void VellmorinEditor::StartUpdateCheck()
         check->calling();
         VELLMORIN_LOG (0, "Call Home Thread ended", product);
     });
-}
-
-void VellmorinEditor::StartImageLoader()
-{
-    imagesLoading = true;
-    const auto product = globalSettings->GetProductName();
-    const bool started = owner.StartWorker ([safeThis = juce::Component::SafePointer<VellmorinEditor> (this),
-                                             cancelled = closing, product]
-    {
-        VELLMORIN_LOG (0, "Async images Thread started", product);
-        auto pictures = std::make_shared<Pictures>();
-        LoadPictures (*pictures, *cancelled);
-        if (! cancelled->load())
-            juce::MessageManager::callAsync ([safeThis, pictures]
-            {
-                if (safeThis != nullptr)
-                    safeThis->TakePictures (*pictures);
-            });
-        VELLMORIN_LOG (0, "Async images Thread ended", product);
-    });
-
-    if (! started)
-    {
-        // Without the worker the window still opens: the pictures are decoded here.
-        Pictures pictures;
-        LoadPictures (pictures, *closing);
-        TakePictures (pictures);
-    }
-}
-
-// Looks at the cancel mark before every picture: a window closed at once (a host may create
-// an editor only to ask its size) stops after the picture it is decoding.
-void VellmorinEditor::LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled)
-{
-    using Id = Artwork::Id;
-    const auto load = [&cancelled] (juce::Image& into, Id id)
-    {
-        if (! cancelled)
-            into = Artwork::loadShared (id);
-    };
-
-    load (pictures.spinner, Id::loadSpinner);
-    load (pictures.frontPlate, Id::frontPlate);
-    load (pictures.frame, Id::frameOverlay);
-    for (int k = 1; k <= faceCount; ++k)
-    {
-        load (pictures.facesTop[(size_t) k], *Artwork::meterFace (k));
-        pictures.facesBottom[(size_t) k] = pictures.facesTop[(size_t) k];
-    }
-    for (int k = 1; k <= stripCount; ++k)
-        load (pictures.strips[(size_t) k], *Artwork::programStrip (k));
-    load (pictures.modeKnob, Id::modeKnobStrip);
-    load (pictures.knob, Id::knobStrip);
-}
-
-// One hand-over: the pictures, the filmstrips, the meter knob's settings, and the end of the
-// start view.
-void VellmorinEditor::TakePictures (const Pictures& pictures)
-{
-    frontPlateImage = pictures.frontPlate;
-    frontPlate.setImage (frontPlateImage);
-    frameImage = pictures.frame;
-    frameTop.setImage (frameImage);
-    frameBottom.setImage (frameImage);
-
-    for (int k = 1; k <= faceCount; ++k)
-    {
-        meterFacesTop[(size_t) k]->setImage (pictures.facesTop[(size_t) k]);
-        meterFacesBottom[(size_t) k]->setImage (pictures.facesBottom[(size_t) k]);
-    }
-    for (int k = 1; k <= stripCount; ++k)
-    {
-        programDisplayTop[(size_t) k]->setImage (pictures.strips[(size_t) k]);
-        programDisplayBottom[(size_t) k]->setImage (pictures.strips[(size_t) k]);
-    }
-
-    modeKnobImage = pictures.modeKnob;
-    knobImage = pictures.knob;
-    loadAnimationImage = pictures.spinner;
-    if (loadAnimationImage.isValid())
-        loadingSpinner->setFilmstrip (loadAnimationImage, Artwork::frameCount (loadAnimationImage));
-
-    for (int j = 0; j < globalSettings->GetKnobCount(); ++j)
-    {
-        auto* knob = KnobAt (j);
-        if (knob == nullptr || j == KnobMeterL)
-            continue;
-        const auto& strip = (j == KnobMode || j == KnobModeR) ? modeKnobImage : knobImage;
-        if (strip.isValid())
-            knob->setFilmstrip (strip, Artwork::frameCount (strip));
-    }
-
-    if (auto* meterKnob = KnobAt (KnobMeterL))
-    {
-        meterKnob->setRange (-32.0, 0.0);
-        meterKnob->setValue (1.0, juce::sendNotificationAsync);
-        meterKnob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        meterKnob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    }
-
-    SendDBackId();
-    SetViewMode (ViewLoading);
-    imagesLoading = false;
-    refreshVisibility = true;
-    resized();
-    repaint();
 }
 
 //==============================================================================
@@ -446,7 +331,7 @@ void VellmorinEditor::resized()
     }
 
     buttonLookAndFeel.setScale (s);
-    loadingSpinner->setBounds (ScaledRect (325, 10, 150, 150));
+    loadingSpinner->setBounds (ScaledRect (325, 10, spinnerSide, spinnerSide));
     PlaceKnobsAndEntry();
 
     presetMain->setScale (s);
@@ -454,6 +339,9 @@ void VellmorinEditor::resized()
 
     PlacePanel();
     PlaceAddressLabels();
+
+    layoutSizes = PictureSizesAt (s);
+    WantPictures();
 }
 
 void VellmorinEditor::PlaceKnobsAndEntry()

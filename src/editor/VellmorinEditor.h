@@ -8,12 +8,13 @@
 #include "MeterNadel.h"
 #include "MeterNadelSchatten.h"
 #include "Modi.h"
+#include "PictureLoader.h"
 #include "Rahmen.h"
+#include "WindowPictures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ class VellmorinProcessor;
 // loading spinner, the no-device view with its address entry, and the preset page. The host
 // creates and deletes it, several times over one processor's life.
 //
-// Construction, layout and the destructor live here; the timer that switches the views and
-// mirrors the unit is VellmorinEditorTimer.cpp, paint and the visibility of each view
+// Construction, layout and the destructor live here; the pictures it asks its loader for and
+// takes from it VellmorinEditorPictures.cpp, the timer that switches the views and mirrors
+// the unit VellmorinEditorTimer.cpp, paint and the visibility of each view
 // VellmorinEditorPaint.cpp, the buttons, the knob callback and the work off the message
 // thread VellmorinEditorActions.cpp. Message thread only.
 //
@@ -62,6 +64,7 @@ public:
     static constexpr int faceCount = 22;     // meter faces 1 to 21 and the status face 22
     static constexpr int statusFaceNumber = 22;
     static constexpr int stripCount = 11;    // program strips 1 to 11
+    static constexpr int spinnerSide = 150;
     static constexpr float largestGuiSize = 5.0f;
 
     explicit VellmorinEditor (VellmorinProcessor& processor);
@@ -83,6 +86,10 @@ public:
     int Scaled (int base) const;
 
     bool ImagesLoading() const noexcept { return imagesLoading; }
+    // The pictures the panel shows now; nothing before the loader's first hand-over.
+    const WindowPictures::Panel* GetPanelPictures() const noexcept { return panelPictures.get(); }
+    // Where the window draws its pictures at its present layout.
+    const WindowPictures::Sizes& GetPictureSizes() const noexcept { return layoutSizes; }
 
     // Children the tests look at.
     juce::TextButton& GetPresetsButton() noexcept { return presetsButton; }
@@ -103,17 +110,24 @@ public:
     MousePopUpMenue& GetPopUpMenu() noexcept { return *popUpMenu; }
 
 private:
-    struct Pictures;
-
     // Construction (VellmorinEditor.cpp).
     void CreateLabels();
     void CreateViewButtons();
     void CreateDisplayWidgets();
     void AddKnobsAndEntry();
-    void StartImageLoader();
     void StartUpdateCheck();
-    void TakePictures (const Pictures& pictures);
-    static void LoadPictures (Pictures& pictures, const std::atomic<bool>& cancelled);
+
+    // The pictures (VellmorinEditorPictures.cpp).
+    PictureLoader::Deliveries PictureDeliveries();
+    WindowPictures::Sizes PictureSizesAt (float guiSize) const;
+    bool WantsSpinner() const;
+    void WantPictures();
+    void TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures);
+    void ShowPanelPictures();
+    void FinishOpening();
+    void TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner);
+    void ReleaseSpinner();
+    void TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background);
 
     // Closing inside a plug-in wrapper's window (VellmorinEditor.cpp).
     void LeaveTheVst2WrappersWindowEarly();
@@ -144,6 +158,7 @@ private:
 
     // Paint and the visibility of each view (VellmorinEditorPaint.cpp).
     void PaintLoadingBranch (juce::Graphics& g);
+    void PaintSpinnerPlaceholder (juce::Graphics& g) const;
     void ApplyLoadingView();
     void ApplyStereoView();
     void ApplyDualMonoView();
@@ -199,7 +214,7 @@ private:
     CLookAndFeel buttonLookAndFeel;
 
     std::unique_ptr<PresetMain> presetMain;
-    juce::Image logo, statusFace;
+    juce::Image logo;
     juce::ToggleButton zeroPresetToggle { "new toggle button" };
     juce::Label zeroPresetLabel { "new label" };
     MeterNadel needleTop { 0xff000000 }, needleBottom { 0xff000000 };
@@ -221,7 +236,12 @@ private:
     std::array<std::unique_ptr<juce::TextEditor>, 4> ipEditors;
     std::array<std::unique_ptr<juce::TextButton>, 2> okButtons;
 
-    juce::Image frontPlateImage, frameImage, loadAnimationImage, knobImage, modeKnobImage;
+    // Shown now; each set is shared with the process's other windows of the same size.
+    std::shared_ptr<const WindowPictures::Panel> panelPictures;
+    std::shared_ptr<const WindowPictures::Spinner> spinnerPicture;
+    std::shared_ptr<const WindowPictures::PresetBackground> presetPagePicture;
+    WindowPictures::Sizes layoutSizes;   // where the present layout draws its pictures
+    bool presetPageOpened = false;       // the background is wanted from then on
 
     int viewMode = ViewStart;
     bool imagesLoading = true;
@@ -239,7 +259,7 @@ private:
     std::array<bool, 4> stereoLedsLit {};
     std::array<bool, 8> dualMonoLedsLit {};
 
-    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>> (false);
+    PictureLoader pictureLoader;
     // The window a plug-in wrapper shows this editor in; it is gone once the wrapper deletes it.
     juce::Component::SafePointer<juce::Component> wrappersWindow;
     const std::shared_ptr<CallHome> callHome;

@@ -34,7 +34,10 @@ void VellmorinEditor::paint (juce::Graphics& g)
     }
 
     if (imagesLoading)
+    {
         PaintLoadingBranch (g);
+        PaintSpinnerPlaceholder (g);
+    }
     else if (viewMode == ViewStart)
         g.fillAll (juce::Colours::white);   // an opaque window leaves no stale pixels behind
     else if (viewMode == ViewLoading)
@@ -42,6 +45,7 @@ void VellmorinEditor::paint (juce::Graphics& g)
         g.fillAll (juce::Colours::white);
         if (visibilityPending)
             ApplyLoadingView();
+        PaintSpinnerPlaceholder (g);
     }
     else if (viewMode == ViewStereo)
     {
@@ -78,10 +82,25 @@ void VellmorinEditor::paint (juce::Graphics& g)
 
 void VellmorinEditor::DrawFrontPlates (juce::Graphics& g, bool bothRows)
 {
+    if (panelPictures == nullptr)
+        return;
     const int width = Scaled (baseWidth), height = Scaled (baseHeight);
-    ScaledPictures::draw (g, frontPlateImage, 0, 0, width, height);
+    ScaledPictures::draw (g, panelPictures->frontPlate, 0, 0, width, height);
     if (bothRows)
-        ScaledPictures::draw (g, frontPlateImage, 0, height, width, height);
+        ScaledPictures::draw (g, panelPictures->frontPlate, 0, height, width, height);
+}
+
+// The spinner's empty track, until its frames arrive from the picture loader.
+void VellmorinEditor::PaintSpinnerPlaceholder (juce::Graphics& g) const
+{
+    if (loadingSpinner->getNumFrames() > 0)
+        return;
+    // The ring of the spinner's frames: its radius and width in a frame 300 pixels wide.
+    constexpr float radiusPart = 78.0f / 300.0f, widthPart = 11.0f / 300.0f;
+    const auto area = loadingSpinner->getBounds().toFloat();
+    const auto side = area.getWidth();
+    g.setColour (juce::Colour (0xffe4e5e7));
+    g.drawEllipse (area.withSizeKeepingCentre (2.0f * radiusPart * side, 2.0f * radiusPart * side), widthPart * side);
 }
 
 //==============================================================================

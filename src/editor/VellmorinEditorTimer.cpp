@@ -24,6 +24,7 @@ void VellmorinEditor::timerCallback()
     if (imagesLoading)
     {
         StepSpinner();
+        WantPictures();
         return;
     }
 
@@ -53,6 +54,9 @@ void VellmorinEditor::timerCallback()
         case ViewDualMono: StepDualMonoView(); break;
         default: break;
     }
+
+    // After the view has changed, so that the loading view never shows without its spinner.
+    WantPictures();
 }
 
 void VellmorinEditor::StepSpinner()

@@ -3,7 +3,6 @@
 #include "PresetFiles.h"
 #include "PresetQuestion.h"
 
-#include "core/Artwork.h"
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
 
@@ -35,8 +34,6 @@ PresetMain::PresetMain (const ProductConstants* settings, GlobalData* data)
     saveButton->addListener (this);
     saveButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xb3b2b2b2));
 
-    background = Artwork::loadShared (Artwork::Id::presetPageBackground);
-
     rootFolder = PresetFiles::RootFolder (globalSettings->GetProductName());
     const auto root = rootFolder.getFullPathName();
     browserState->SetCurrentFolder (root, 0);
@@ -57,6 +54,12 @@ void PresetMain::setScale (float guiSize)
 {
     scale = guiSize;
     resized();
+}
+
+void PresetMain::SetBackground (const juce::Image& picture)
+{
+    background = picture;
+    repaint();
 }
 
 TableDemoComponent* PresetMain::GetColumn (int index) const
@@ -253,7 +256,8 @@ void PresetMain::paint (juce::Graphics& g)
     if (background.isValid())
     {
         g.setOpacity (0.5f);
-        g.drawImage (background, ScaledRect (-4, -4, 1280, 800).toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (background, ScaledRect (-4, -4, backgroundBaseWidth, backgroundBaseHeight).toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
         g.setOpacity (1.0f);
     }
 

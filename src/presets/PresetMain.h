@@ -29,11 +29,19 @@ class PresetMain : public juce::Component,
 public:
     static constexpr int maxColumns = PresetBrowserState::maxColumns;
     static constexpr int columnsInView = 3;
+    // The background picture's rectangle at GUI size 0, larger than the page.
+    static constexpr int backgroundBaseWidth = 1280;
+    static constexpr int backgroundBaseHeight = 800;
 
     PresetMain (const ProductConstants* globalSettings, GlobalData* globalData);
     ~PresetMain() override;
 
     void setScale (float guiSize);
+
+    // The background picture, drawn at half opacity over the page's colours; the window's
+    // picture loader decodes it, at the size the page draws it, when the page is first shown.
+    // Until then, or with an empty image, the page shows its colours alone.
+    void SetBackground (const juce::Image& picture);
 
     // Lists the folder into column index + 1 (the root uses -1). False, and nothing listed,
     // for a column beyond the last one the page keeps or a path that is not absolute.

@@ -9,6 +9,7 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MasterDeviceCheckerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorViewTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorPictureTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceDialogTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsWindowTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AboutWindowTests.cpp

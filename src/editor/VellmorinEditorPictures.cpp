@@ -1,0 +1,169 @@
+// The window's pictures: what it asks its loader for at its size and in its view, and what
+// it does with each set handed over. Every picture arrives prepared at the size it is drawn
+// at, so painting copies pixels and resamples only the frames of strips drawn larger than
+// their own; the window shows its previous pictures (resampled as they are drawn) from a
+// change of GUI size until those of the new size arrive.
+#include "VellmorinEditor.h"
+
+#include "GuiScale.h"
+#include "ScaledPictures.h"
+
+#include "core/Artwork.h"
+#include "core/GlobalData.h"
+#include "core/Knob.h"
+#include "core/KnobIndex.h"
+#include "core/ProductConstants.h"
+#include "core/VellmorinProcessor.h"
+#include "presets/PresetMain.h"
+
+PictureLoader::Deliveries VellmorinEditor::PictureDeliveries()
+{
+    const juce::Component::SafePointer<VellmorinEditor> safeThis (this);
+    PictureLoader::Deliveries deliveries;
+    deliveries.panel = [safeThis] (std::shared_ptr<const WindowPictures::Panel> pictures)
+    {
+        if (safeThis != nullptr)
+            safeThis->TakePanelPictures (std::move (pictures));
+    };
+    deliveries.spinner = [safeThis] (std::shared_ptr<const WindowPictures::Spinner> spinner)
+    {
+        if (safeThis != nullptr)
+            safeThis->TakeSpinner (std::move (spinner));
+    };
+    deliveries.presetBackground = [safeThis] (std::shared_ptr<const WindowPictures::PresetBackground> background)
+    {
+        if (safeThis != nullptr)
+            safeThis->TakePresetBackground (std::move (background));
+    };
+    return deliveries;
+}
+
+// The same rectangles the layout gives each widget (resized, PlacePanel, the preset page's
+// paint), so that each picture lands on its pixels unchanged.
+WindowPictures::Sizes VellmorinEditor::PictureSizesAt (float guiSize) const
+{
+    const auto scaled = [guiSize] (int base) { return GuiScale::scaled (base, guiSize); };
+    WindowPictures::Sizes sizes;
+    sizes.panel = { scaled (baseWidth), scaled (baseHeight) };
+    sizes.face = { scaled (MeterImages::baseWidth), scaled (MeterImages::baseHeight) };
+    sizes.programStrip = { scaled (Modi::baseWidth), scaled (Modi::baseHeight) };
+    sizes.presetBackground = { scaled (PresetMain::backgroundBaseWidth), scaled (PresetMain::backgroundBaseHeight) };
+    sizes.knobSide = scaled (globalSettings->GetControlW (KnobInputL));
+    sizes.spinnerSide = scaled (spinnerSide);
+    return sizes;
+}
+
+// The spinner only while the loading view shows and goes on showing: the window passes
+// through that view for a moment even when its unit is linked already, and 16 MB decoded
+// for nothing would stay.
+bool VellmorinEditor::WantsSpinner() const
+{
+    return (imagesLoading || viewMode == ViewLoading) && globalData->GetDeviceFinderRunning();
+}
+
+// Cheap when nothing changed: the loader starts no worker for a wish it has served.
+void VellmorinEditor::WantPictures()
+{
+    if (presetMain != nullptr && viewMode == ViewPresets)
+        presetPageOpened = true;
+
+    const bool spinnerWanted = WantsSpinner();
+    if (! spinnerWanted && spinnerPicture != nullptr)
+        ReleaseSpinner();
+
+    pictureLoader.want ({ layoutSizes, spinnerWanted, presetPageOpened });
+}
+
+//==============================================================================
+// A set for a size the window has left since it asked is dropped: the loader is on its way
+// with the present one.
+void VellmorinEditor::TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures)
+{
+    if (pictures == nullptr || pictures->sizes != layoutSizes || pictures == panelPictures)
+        return;
+
+    panelPictures = std::move (pictures);
+    ShowPanelPictures();
+    ScaledPictures::forgetUnusedPictures();
+    if (imagesLoading)
+        FinishOpening();
+    else
+        repaint();
+}
+
+void VellmorinEditor::ShowPanelPictures()
+{
+    const auto& pictures = *panelPictures;
+    frontPlate.setImage (pictures.frontPlate);
+    frameTop.setImage (pictures.frame);
+    frameBottom.setImage (pictures.frame);
+
+    for (int k = 1; k <= faceCount; ++k)
+    {
+        meterFacesTop[(size_t) k]->setImage (pictures.faces[(size_t) k]);
+        meterFacesBottom[(size_t) k]->setImage (pictures.faces[(size_t) k]);
+    }
+    for (int k = 1; k <= stripCount; ++k)
+    {
+        programDisplayTop[(size_t) k]->setImage (pictures.programStrips[(size_t) k]);
+        programDisplayBottom[(size_t) k]->setImage (pictures.programStrips[(size_t) k]);
+    }
+
+    for (int j = 0; j < globalSettings->GetKnobCount(); ++j)
+    {
+        auto* knob = KnobAt (j);
+        if (knob == nullptr || j == KnobMeterL)
+            continue;
+        const auto& strip = (j == KnobMode || j == KnobModeR) ? pictures.modeKnob : pictures.knob;
+        if (strip.isValid())
+            knob->setFilmstrip (strip, Artwork::frameCount (strip));
+    }
+}
+
+// The first pictures end the start view: the meter knob's settings, and the loading view,
+// which the timer leaves for the panel once the unit is linked.
+void VellmorinEditor::FinishOpening()
+{
+    if (auto* meterKnob = KnobAt (KnobMeterL))
+    {
+        meterKnob->setRange (-32.0, 0.0);
+        meterKnob->setValue (1.0, juce::sendNotificationAsync);
+        meterKnob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        meterKnob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    }
+
+    SendDBackId();
+    SetViewMode (ViewLoading);
+    imagesLoading = false;
+    refreshVisibility = true;
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void VellmorinEditor::TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner)
+{
+    if (spinner == nullptr || spinner->side != layoutSizes.spinnerSide || spinner == spinnerPicture || ! WantsSpinner())
+        return;
+
+    spinnerPicture = std::move (spinner);
+    loadingSpinner->setFilmstrip (spinnerPicture->strip, Artwork::frameCount (spinnerPicture->strip));
+    loadingSpinner->repaint();
+}
+
+// The loading view is over: its 150 frames go with the last window that showed them.
+void VellmorinEditor::ReleaseSpinner()
+{
+    loadingSpinner->setFilmstrip ({}, 0);
+    spinnerPicture.reset();
+    ScaledPictures::forgetUnusedPictures();
+}
+
+void VellmorinEditor::TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background)
+{
+    if (background == nullptr || background->size != layoutSizes.presetBackground || background == presetPagePicture)
+        return;
+
+    presetPagePicture = std::move (background);
+    presetMain->SetBackground (presetPagePicture->picture);
+}
