@@ -119,6 +119,10 @@ VellmorinEditor::~VellmorinEditor()
     for (int i = 0; i <= KnobMixL; ++i)
         if (auto* knob = KnobAt (i))
             knob->removeListener (this);
+    // The instance keeps its knobs; their frames are this window's and go with it.
+    for (int j = 0; j < globalSettings->GetKnobCount(); ++j)
+        if (auto* knob = KnobAt (j); knob != nullptr && j != KnobMeterL)
+            knob->setFilmstrip ({}, 0);
 
     owner.SetEditorClosed();
 }

@@ -106,7 +106,8 @@ TEST_F (EditorPictureTest, AtEveryGuiSizeThePicturesHaveThePixelsOfTheirWidgets)
 }
 
 // A new GUI size brings a set of that size; the set of the old size is let go, so that the
-// process holds the pictures of the size it shows and no others.
+// process holds the pictures of the size it shows and no others, and a closed window leaves
+// none with its instance.
 TEST_F (EditorPictureTest, AChangeOfGuiSizeBringsPicturesOfTheNewSizeAndLetsTheOldGo)
 {
     startUnit();
@@ -122,6 +123,11 @@ TEST_F (EditorPictureTest, AChangeOfGuiSizeBringsPicturesOfTheNewSizeAndLetsTheO
     EXPECT_NE (editor().GetPanelPictures(), before);
     expectPicturesFitTheirWidgets();
     EXPECT_EQ (WindowPictureCache::heldBytes(), editor().GetPanelPictures()->bytes());
+
+    // The instance outlives its window and keeps its knobs, but not the window's frames.
+    window.editor.reset();
+    EXPECT_EQ (window.processor->GetKnob (KnobInputL)->getNumFrames(), 0);
+    EXPECT_EQ (window.processor->GetKnob (KnobMode)->getNumFrames(), 0);
 }
 
 // While a unit slow to answer keeps the search going, the loading view shows the loader's
