@@ -4,7 +4,8 @@
 //   first opening in the process apart, since it alone decodes the pictures. Beside it the
 //   longest the message thread was held meanwhile (createEditor, one message, one paint): a
 //   host answers nothing while it is held.
-// - what the pictures decoded for the first window add to the resident memory.
+// - what the pictures decoded for the first window add to the resident memory, and the
+//   decoded pixels its pictures hold.
 // - the CPU time per second of one instance while the unit streams its status every 30 ms
 //   and its meters swing: window closed, open but never painted, open and painted at 30
 //   frames per second, and open on the virtual display.
@@ -27,6 +28,7 @@
 #include "core/VellmorinProcessor.h"
 #include "editor/ScaledPictures.h"
 #include "editor/VellmorinEditor.h"
+#include "editor/WindowPictureCache.h"
 #include "sim/SimulatedUnit.h"
 
 #include <juce_events/juce_events.h>
@@ -195,11 +197,19 @@ void closeEditor (std::unique_ptr<VellmorinEditor>& editor)
     pump (20);
 }
 
+// The decoded pixels the process holds for its windows: the sets prepared for their size and
+// the copies resampled as they paint.
+double picturesHeldMegabytes()
+{
+    return (double) (WindowPictureCache::heldBytes() + ScaledPictures::heldBytes()) / (1024.0 * 1024.0);
+}
+
 //==============================================================================
 struct OpeningFigures
 {
     Opening first;
     double firstWindowMb = 0;   // what the first window added to the resident memory, pictures in
+    double picturesHeldMb = 0;  // the pixels of the pictures held for it, at its GUI size
     std::vector<double> later, laterHeld;
     bool failed = false;
 };
@@ -214,6 +224,7 @@ OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings, dou
     if (! figures.failed)
         paintFrames (*editor, framesAfterOpening);
     figures.firstWindowMb = residentMegabytes() - linkedMb;
+    figures.picturesHeldMb = picturesHeldMegabytes();
     closeEditor (editor);
 
     for (int i = 0; i < openings && ! figures.failed; ++i)
@@ -258,6 +269,7 @@ void printOpenings (const OpeningFigures& figures, int openings, float guiSize)
         target (figures.firstWindowMb, picturesTargetMb, "MB");
     else
         std::printf ("\n");
+    std::printf ("   %-60s %9.1f MB\n", "   of which decoded pixels the window's pictures hold", figures.picturesHeldMb);
 }
 
 //==============================================================================
