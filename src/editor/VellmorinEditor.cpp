@@ -59,8 +59,6 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
     presetMain = std::make_unique<PresetMain> (globalSettings, globalData);
     addAndMakeVisible (*presetMain);
 
-    logo = Artwork::load (Artwork::Id::noDevice);
-
     addAndMakeVisible (zeroPresetToggle);
     zeroPresetToggle.addListener (this);
     zeroPresetLabel.setText ("Ignore zero Preset from ProTools when a session loads\n", juce::dontSendNotification);

@@ -214,7 +214,6 @@ private:
     CLookAndFeel buttonLookAndFeel;
 
     std::unique_ptr<PresetMain> presetMain;
-    juce::Image logo;
     juce::ToggleButton zeroPresetToggle { "new toggle button" };
     juce::Label zeroPresetLabel { "new label" };
     MeterNadel needleTop { 0xff000000 }, needleBottom { 0xff000000 };

@@ -67,9 +67,10 @@ void VellmorinEditor::paint (juce::Graphics& g)
         g.fillAll (juce::Colours::white);
         for (auto* button : { &dualMonoButton, &presetsButton, &stereoButton, &homeButton })
             button->setVisible (false);
-        const float s = 1.0f + GuiSize();
-        g.setOpacity (1.0f);
-        g.drawImage (logo, { 325.0f * s, 10.0f * s, 150.0f * s, 150.0f * s }, juce::RectanglePlacement::stretchToFit);
+        // The view shows after the first pictures only; its face takes the spinner's square.
+        const auto square = loadingSpinner->getBounds();
+        if (panelPictures != nullptr)
+            ScaledPictures::draw (g, panelPictures->noDevice, square.getX(), square.getY(), square.getWidth(), square.getHeight());
     }
     else if (viewMode == ViewPresets)
     {

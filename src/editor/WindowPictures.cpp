@@ -59,7 +59,7 @@ std::size_t WindowPictures::bytesOf (const juce::Image& image)
 
 std::size_t WindowPictures::Panel::bytes() const
 {
-    std::size_t total = bytesOf (frontPlate) + bytesOf (frame) + bytesOf (knob) + bytesOf (modeKnob);
+    std::size_t total = bytesOf (frontPlate) + bytesOf (frame) + bytesOf (knob) + bytesOf (modeKnob) + bytesOf (noDevice);
     for (const auto& face : faces)
         total += bytesOf (face);
     for (const auto& strip : programStrips)
@@ -87,6 +87,7 @@ std::shared_ptr<const WindowPictures::Panel> WindowPictures::buildPanel (const S
         [&] { panel->frame = windowPictureAt (Artwork::Id::frameOverlay, sizes.panel); },
         [&] { panel->knob = windowStripAt (Artwork::Id::knobStrip, sizes.knobSide); },
         [&] { panel->modeKnob = windowStripAt (Artwork::Id::modeKnobStrip, sizes.knobSide); },
+        [&] { panel->noDevice = windowPictureAt (Artwork::Id::noDevice, { sizes.spinnerSide, sizes.spinnerSide }); },
     };
     for (const auto& step : steps)
     {

@@ -36,6 +36,7 @@ namespace WindowPictures
     {
         Sizes sizes;
         juce::Image frontPlate, frame, knob, modeKnob;
+        juce::Image noDevice;   // the no-device view's face, in the spinner's square
         std::array<juce::Image, Artwork::meterFaceCount + 2> faces;          // 1 to 22, 22 the status face
         std::array<juce::Image, Artwork::programStripCount + 1> programStrips; // 1 to 11
 

@@ -62,6 +62,7 @@ TEST (WindowPictures, EachPictureHasTheSizeTheWindowDrawsItAtAndEveryFrame)
         EXPECT_EQ (panel->sizes, sizes);
         EXPECT_EQ (pixelSizeOf (panel->frontPlate), sizes.panel);
         EXPECT_EQ (pixelSizeOf (panel->frame), sizes.panel);
+        EXPECT_EQ (pixelSizeOf (panel->noDevice), juce::Point<int> (sizes.spinnerSide, sizes.spinnerSide));
         for (int face = 1; face <= Artwork::meterFaceCount + 1; ++face)
             EXPECT_EQ (pixelSizeOf (panel->faces[(size_t) face]), sizes.face) << "face " << face;
         for (int strip = 1; strip <= Artwork::programStripCount; ++strip)
