@@ -2,6 +2,7 @@
 // presets, saving, a linked unit following a preset, the menus, and the row stack that the
 // page does not use. Snapshots of the page are written next to the test log
 // (VELLMORIN_SNAPSHOTS names another folder).
+#include "PresetNameLengths.h"
 #include "PresetPageFixture.h"
 #include "WindowSnapshots.h"
 
@@ -105,35 +106,18 @@ TEST_F (PresetBrowserTest, AnInvalidNameWritesNothingAndSaysSo)
 TEST_F (PresetBrowserTest, ALongNameIsSavedOrRefusedWithTheInvalidNameBox)
 {
     ASSERT_NO_FATAL_FAILURE (open());
-    if (::pathconf (root.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+    if (! PresetNameLengths::holdTrueIn (root))
         GTEST_SKIP() << "the preset root's file system does not take names of 255 bytes at most";
     knob (KnobInputL).setValue (0.5, juce::sendNotificationSync);
 
-    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count); };
-    const auto umlauts = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), count); };
-    struct Case
-    {
-        const char* what;
-        juce::String typed;
-        bool saved;
-    };
-    const Case cases[] = {
-        { "230 bytes", letters (226), true },
-        { "244 bytes", letters (240), true },
-        { "255 bytes", letters (251), true },
-        { "254 bytes in 129 letters", umlauts (125), true },
-        { "256 bytes", letters (252), false },
-        { "256 bytes in 130 letters", umlauts (126), false },
-    };
-
     juce::StringArray written;
-    for (const auto& c : cases)
+    for (const auto& c : PresetNameLengths::cases())
     {
         SCOPED_TRACE (c.what);
-        const auto name = c.typed + ".fxb";
-        if (c.saved)
+        const auto name = c.stem + ".fxb";
+        if (c.taken)
         {
-            ASSERT_NO_FATAL_FAILURE (save (c.typed));
+            ASSERT_NO_FATAL_FAILURE (save (c.stem));
             EXPECT_TRUE (root.getChildFile (name).loadFileAsString().contains ("<Knob0>0.5</Knob0>"));
             EXPECT_TRUE (lists (0, name));
             EXPECT_EQ (PresetQuestion::FindOpen ("Preset not saved"), nullptr);
@@ -142,7 +126,7 @@ TEST_F (PresetBrowserTest, ALongNameIsSavedOrRefusedWithTheInvalidNameBox)
         }
 
         const auto before = treeOf (root);
-        page().GetNameEditor().setText (c.typed, juce::sendNotification);
+        page().GetNameEditor().setText (c.stem, juce::sendNotification);
         page().GetSaveButton().triggerClick();
         ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }));
         PluginHost::pumpMessages (200);

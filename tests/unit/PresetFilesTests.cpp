@@ -1,6 +1,7 @@
 // The preset browser's disk work in a folder of its own: no operation may lose a preset or
 // reach outside the folder it was asked to act in, whatever name the engineer types.
 #include "CoreTestSupport.h"
+#include "PresetNameLengths.h"
 
 #include "presets/PresetFiles.h"
 
@@ -225,43 +226,26 @@ TEST_F (PresetFilesTest, PasteNeverLosesATarget)
 // refused before anything is written, and no temporary file is left behind.
 TEST_F (PresetFilesTest, NamesUpToTheLongestTheFileSystemTakesAreSavedAndPasted)
 {
-    if (::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX) != 255)
+    if (! PresetNameLengths::holdTrueIn (folder))
         GTEST_SKIP() << "the test folder's file system does not take names of 255 bytes at most";
-
-    const auto letters = [] (int count) { return juce::String::repeatedString ("a", count) + ".fxb"; };
-    const auto umlauts = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), count) + ".fxb"; };
-    struct Case
-    {
-        const char* what;
-        juce::String name;
-        bool taken;
-    };
-    const Case cases[] = {
-        { "230 bytes", letters (226), true },
-        { "238 bytes", letters (234), true },
-        { "244 bytes", letters (240), true },
-        { "255 bytes", letters (251), true },
-        { "254 bytes in 129 letters", umlauts (125), true },
-        { "256 bytes", letters (252), false },
-        { "256 bytes in 130 letters", umlauts (126), false },
-    };
 
     const auto from = subFolder ("from");
     const auto into = subFolder ("to");
     juce::StringArray pasted;
-    for (const auto& c : cases)
+    for (const auto& c : PresetNameLengths::cases())
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (PresetFiles::SaveTarget (into, c.name), c.taken ? into.getChildFile (c.name) : juce::File());
+        const auto name = c.stem + ".fxb";
+        EXPECT_EQ (PresetFiles::SaveTarget (into, c.stem), c.taken ? into.getChildFile (name) : juce::File());
 
-        const auto source = from.getChildFile (c.name);
+        const auto source = from.getChildFile (name);
         if (c.taken)
         {
             writeBytes (source, c.what);
-            pasted.add (c.name);
+            pasted.add (name);
         }
         EXPECT_EQ (PresetFiles::Paste (source, into, false) == PresetFiles::PasteResult::copied, c.taken);
-        EXPECT_EQ (readBytes (into.getChildFile (c.name)), c.taken ? c.what : "");
+        EXPECT_EQ (readBytes (into.getChildFile (name)), c.taken ? c.what : "");
     }
 
     pasted.sort (true);
