@@ -69,9 +69,11 @@ sockaddr_in socketAddress (std::uint32_t address, int port)
     return result;
 }
 
+// Rounded up: a wait cut to whole milliseconds downwards would poll with no timeout for the
+// last fraction of one, spinning until the deadline.
 int millisecondsUntil (Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
     return (int) std::max<long long> (0, left);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <sys/ioctl.h>
 #include <linux/sockios.h>
@@ -406,4 +407,29 @@ TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
     const std::string request (100000, 'q');
     EXPECT_LT (link.client->SendAll (socket, request, (int) request.size()), 0);
     EXPECT_LT (link.client->SendAll (socket, request, (int) request.size()), 0);
+}
+
+// A wait with nothing to read sleeps to its end. Cut to whole milliseconds downwards, the
+// last fraction of each wait was polled with no timeout, a spin that made an idle linked
+// instance (waiting for status datagrams all the time) cost as much as a busy one.
+TEST (SocketWait, SilentWaitsSleepRatherThanSpin)
+{
+    PlatformNetwork::Socket silent (PlatformNetwork::Socket::Kind::udp);
+    ASSERT_TRUE (silent.isOpen());
+
+    const auto threadCpuMs = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const auto cpuBefore = threadCpuMs();
+    for (int wait = 0; wait < 40; ++wait)
+        ASSERT_EQ (silent.waitReadable (5, {}), PlatformNetwork::Wait::timedOut);
+    const auto cpu = threadCpuMs() - cpuBefore;
+    const auto wall = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_GE (wall, 40 * 5.0);
+    EXPECT_LT (cpu, wall * 0.05) << cpu << " ms of CPU in " << wall << " ms of waiting";
 }
