@@ -21,6 +21,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/Knob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/MyImageButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/SerialWorker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/ProcMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorLink.cpp

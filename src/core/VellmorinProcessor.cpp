@@ -119,6 +119,7 @@ void VellmorinProcessor::WaitForWorkers()
     globalData->SetPleaseExit();
     if (changeSender != nullptr)
         changeSender->Stop();
+    recordWorker.Stop();
     waitWhile ([this] { return sync->statusFetchBusy.load(); }, 10, deadline);
     waitWhile ([this] { return globalData->GetBroadcastRunning(); }, 1, deadline);
     waitWhile ([this] { return globalData->GetUpdateCheckRunning(); }, 1, deadline);

@@ -2,6 +2,7 @@
 
 #include "KnobIndex.h"
 #include "PresetReplaceQuestion.h"
+#include "SerialWorker.h"
 #include "SettingsDocument.h"
 #include "SyncRecord.h"
 #include "WorkerThreads.h"
@@ -241,6 +242,7 @@ private:
 
     std::unique_ptr<PresetReplaceQuestion> replaceQuestion = PresetReplaceQuestion::createAlertWindow();
     WorkerThreads workers;
+    SerialWorker recordWorker { workers };   // runs the work that owns the synchronisation record
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VellmorinProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinProcessor)

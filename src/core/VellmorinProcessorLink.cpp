@@ -1,7 +1,8 @@
 // The processor's work that talks to the unit. None of it runs on the host's message thread:
 // a unit that accepts a connection and never answers would hold the host (and every other
-// instance's timers) for the length of each request. A worker takes the synchronisation
-// record while it runs (statusFetchBusy), and the timer picks up what it left there.
+// instance's timers) for the length of each request. The instance's record worker (one thread
+// for its life: a status fetch comes on every tick) takes the synchronisation record while a
+// job runs (statusFetchBusy), and the timer picks up what it left there.
 #include "VellmorinProcessor.h"
 
 #include "GlobalData.h"
@@ -36,11 +37,11 @@ UnitQueries::Logger loggerFor (const std::string& product)
 bool VellmorinProcessor::StartRecordWork (RecordWork work)
 {
     sync->statusFetchBusy = true;
-    const bool started = workers.start ([record = sync, link = SharedLinkObjects(), work = std::move (work)]
-                                        {
-                                            work (*record, link);
-                                            record->statusFetchBusy = false;
-                                        });
+    const bool started = recordWorker.Run ([record = sync, link = SharedLinkObjects(), work = std::move (work)]
+                                           {
+                                               work (*record, link);
+                                               record->statusFetchBusy = false;
+                                           });
     if (! started)
         sync->statusFetchBusy = false;
     return started;
