@@ -3,13 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace
 {
-constexpr int pollMs = 5;   // how long one waiter sleeps before it looks at the others' catch
-
 // The ports being waited on, with the count of their waiters. Taking and letting go are one
 // locked step, so a port is never bound anew while its last waiter still holds it.
 struct OpenPorts
@@ -73,32 +72,27 @@ std::string StatusPort::Receive (int port, const std::string& sender, int waitMs
     if (! receiver->IsBound())
         return {};
 
-    const auto after = receiver->ReceivedSoFar();
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, waitMs);
     std::string text;
+    std::unique_lock<std::mutex> hold (receiver->lock);
+    const auto after = receiver->received;
+    // A waiter sleeping on the socket reads what is there as soon as it is there: only one
+    // thread at a time uses the socket.
+    if (! receiver->socketWatched)
+        receiver->Drain (maximumLength);
     for (;;)
     {
-        if (receiver->TakeNewer (sender, after, maximumLength, text))
+        if (receiver->TakeNewer (sender, after, text))
             return text;
-
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now >= deadline)
+        if (juce::Time::getMillisecondCounter() >= deadline)
             return {};
-        receiver->WaitReadable ((int) std::min<juce::uint32> (deadline - now, pollMs));
+        receiver->WaitForDatagram (hold, deadline, maximumLength);
     }
 }
 
-std::uint64_t StatusPort::ReceivedSoFar()
+// Called under the lock.
+bool StatusPort::TakeNewer (const std::string& sender, std::uint64_t after, std::string& text) const
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    return received;
-}
-
-bool StatusPort::TakeNewer (const std::string& sender, std::uint64_t after, int maximumLength, std::string& text)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    Drain (maximumLength);
-
     const auto found = latest.find (sender);
     if (found == latest.end() || found->second.number <= after)
         return false;
@@ -107,17 +101,42 @@ bool StatusPort::TakeNewer (const std::string& sender, std::uint64_t after, int 
     return true;
 }
 
-// Everything waiting on the socket, kept as the newest datagram of each sender. A datagram
-// that is too long is kept as an empty one: it says the unit sent something unusable.
+// Called under the lock, which it lets go while it sleeps. The first waiter sleeps on the
+// socket and reads what came; the others sleep until it did, or until it stopped waiting and
+// one of them takes its place. Every wait ends by the deadline.
+void StatusPort::WaitForDatagram (std::unique_lock<std::mutex>& hold, std::uint32_t deadline, int maximumLength)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now >= deadline)
+        return;
+    const auto left = (int) (deadline - now);
+    if (socketWatched)
+    {
+        drained.wait_for (hold, std::chrono::milliseconds (left));
+        return;
+    }
+
+    socketWatched = true;
+    hold.unlock();
+    socket.waitReadable (left, {});
+    hold.lock();
+    socketWatched = false;
+    Drain (maximumLength);
+    drained.notify_all();
+}
+
+// Called under the lock. Everything waiting on the socket, kept as the newest datagram of
+// each sender. A datagram that is too long is kept as an empty one: it says the unit sent
+// something unusable.
 void StatusPort::Drain (int maximumLength)
 {
-    std::vector<char> buffer ((size_t) maximumLength + 1);
-    while (socket.waitReadable (0, {}) == PlatformNetwork::Wait::ready)
+    buffer.resize ((size_t) maximumLength + 1);
+    for (;;)
     {
         std::uint32_t from = 0;
         const int length = socket.receiveFrom (buffer.data(), (int) buffer.size(), from);
         if (length < 0)
-            return;
+            return;   // nothing left: the socket does not block
 
         std::string text;
         if (length <= maximumLength)
@@ -128,9 +147,4 @@ void StatusPort::Drain (int maximumLength)
         }
         latest[PlatformNetwork::formatIPv4 (from)] = { std::move (text), ++received };
     }
-}
-
-bool StatusPort::WaitReadable (int milliseconds)
-{
-    return socket.waitReadable (milliseconds, {}) == PlatformNetwork::Wait::ready;
 }

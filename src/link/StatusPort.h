@@ -2,10 +2,12 @@
 
 #include "platform/PlatformNetwork.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The units' status datagrams on one UDP port, shared by every instance of the process that
 // waits on that port at the same moment. Two instances of one host linked to one unit (the
@@ -13,7 +15,9 @@
 // nearly always, and the other would never hear its unit.
 //
 // The port is bound only while somebody waits on it, as a single waiter would bind it, so
-// between fetches another program may use it.
+// between fetches another program may use it. One waiter at a time sleeps on the socket until
+// a datagram comes; the others sleep until it has read one, so a waiter wakes once a datagram
+// rather than in short slices.
 class StatusPort
 {
 public:
@@ -32,17 +36,19 @@ private:
     explicit StatusPort (int port);
 
     bool IsBound() const noexcept { return bound; }
-    std::uint64_t ReceivedSoFar();
-    bool TakeNewer (const std::string& sender, std::uint64_t after, int maximumLength, std::string& text);
+    bool TakeNewer (const std::string& sender, std::uint64_t after, std::string& text) const;
+    void WaitForDatagram (std::unique_lock<std::mutex>& hold, std::uint32_t deadline, int maximumLength);
     void Drain (int maximumLength);
-    bool WaitReadable (int milliseconds);
 
     PlatformNetwork::Socket socket { PlatformNetwork::Socket::Kind::udp };
     bool bound = false;
 
     std::mutex lock;   // guards what follows; the socket is read under it
+    std::condition_variable drained;   // a waiter read the socket, or stopped waiting on it
+    bool socketWatched = false;        // a waiter sleeps on the socket
     std::map<std::string, Latest> latest;
     std::uint64_t received = 0;
+    std::vector<char> buffer;
 
     friend class StatusPortUse;
 };
