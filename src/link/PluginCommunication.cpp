@@ -16,6 +16,9 @@ namespace
 constexpr const char* communicationLogSource = "PluginCommunication";
 constexpr int masterNumber = InstanceTables::masterNumber;
 constexpr int noNumber = InstanceTables::noNumber;
+// A person's answer in the unit chooser, which may stay open all session: looked for in slices
+// that still end a close at once.
+constexpr int choiceLookMs = 20;
 
 InstanceTables& tables()
 {
@@ -454,7 +457,7 @@ struct PluginCommunication::SlaveChoice
             data.SetShowDevicesOccupiedAlert (true);
         else
             data.SetShowChooseDeviceAlert (true);
-        const bool answered = context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, 5);
+        const bool answered = context.WaitWhile ([&data] { return data.GetWaitingForDeviceChoice(); }, choiceLookMs);
         data.SetChoiceAwaited (false);
         if (! answered)
             return {};
