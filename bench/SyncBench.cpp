@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double latencyTargetMs = 150.0;
 constexpr double requestRateTarget = 10.0;
-constexpr double idleCpuRatioTarget = 2.0;
+constexpr double idleCpuRatioTarget = 1.5;
 
 constexpr int inputParameter = 0;   // Input L, the unit's address 2
 constexpr int inputAddress = 2;
