@@ -14,7 +14,6 @@ namespace
 {
 constexpr const char* finderLogSource = "DeviceFinder";
 constexpr int probesPerCheck = 3;
-constexpr size_t shortestDinfoReply = 200;
 const std::string quitName = "Exit";
 } // namespace
 
@@ -220,7 +219,7 @@ int DeviceFinder::CheckRightDevice (int answer)
         return -2;
 
     const bool bad = UnitProtocol::HasError404 (reply);
-    const bool tooShort = reply.size() < shortestDinfoReply;
+    const bool tooShort = reply.size() < UnitProtocol::shortestDinfoReply;
     if (bad || tooShort)
     {
         // Only to tell a dead unit from a confused one in the log.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,7 @@ namespace UnitProtocol
     constexpr int discoveryTextLength = 17;
     constexpr int longestDiscoveryAnswer = 512;    // bytes; a longer answer is a failed receive
     constexpr int longestStatusDatagram = 2047;    // bytes; a longer datagram is a failed receive
+    constexpr std::size_t shortestDinfoReply = 200; // bytes; a shorter "/dinfo" reply was cut off
 
     constexpr int statusRows = 22;          // addresses 0 to 21; switch 22 has no row
     constexpr int statusRowValues = 5;      // value, maximum, minimum, unused, moved mark

@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr size_t shortestDinfoReply = 200;
 constexpr size_t shortestInfoReply = 5;
 } // namespace
 
@@ -22,7 +21,7 @@ int UnitQueries::ReadDevicePort (TCPIP& tcpip, const Logger& log)
             log (101, "Error in GetDevicePort, result < 0 " + probe);
         if (notFound)
             log (101, "Error in GetDevicePort, find 404 " + probe);
-        if (reply.size() < shortestDinfoReply)
+        if (reply.size() < UnitProtocol::shortestDinfoReply)
             log (101, "Error in CheckDeviceSequenz, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe);
     }
 
@@ -41,14 +40,14 @@ std::string UnitQueries::ReadDeviceSerial (TCPIP& tcpip, const Logger& log)
     const bool failed = tcpip.GetSite ("/dinfo", true, reply) < 0;
     const bool notFound = UnitProtocol::HasError404 (reply);
 
-    if (failed || notFound || reply.size() < shortestDinfoReply)
+    if (failed || notFound || reply.size() < UnitProtocol::shortestDinfoReply)
     {
         const auto probe = std::to_string (tcpip.ProbeConnect());
         if (failed)
             log (101, "Error in GetSerialFromDevice, result < 0 " + probe);
         if (notFound)
             log (101, "Error in GetSerialFromDevice, find 404 " + probe);
-        if (reply.size() < shortestDinfoReply)
+        if (reply.size() < UnitProtocol::shortestDinfoReply)
             log (101, "Error in GetSerialFromDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe);
         return serialReadError;
     }
