@@ -129,8 +129,8 @@ protected:
     {
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        // Below the other window tests' windows, which open at the top left. The page's
-        // scenarios take turns at this place (a resource lock of the test build).
+        // Below the other window tests' windows, which open at the top left. Scenarios that
+        // click take turns (a resource lock of the test build).
         window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 700));
         ASSERT_NE (window->getPeer(), nullptr);
     }
