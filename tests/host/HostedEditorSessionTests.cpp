@@ -351,7 +351,7 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
     auto& unit = startUnit (unitA, unitInput);
     auto& session = createLinked (unit);
     ASSERT_NE (session.instance, nullptr);
-    open (session, { 40, 40 });
+    open (session, { 40, 780 });   // below every other scenario's windows, none of which it may cover
     ASSERT_TRUE (waitForThePanel (session).isValid()) << "the window never showed the panel";
 
     struct Case

@@ -129,9 +129,9 @@ protected:
     {
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        // Below the other window tests' windows, which open at the top left. Scenarios that
-        // click take turns (a resource lock of the test build).
-        window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 700));
+        // Below the other window tests' windows, which open above. Scenarios that click take
+        // turns (a resource lock of the test build).
+        window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 780));
         ASSERT_NE (window->getPeer(), nullptr);
     }
 

@@ -414,6 +414,9 @@ TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
 // instance (waiting for status datagrams all the time) cost as much as a busy one.
 TEST (SocketWait, SilentWaitsSleepRatherThanSpin)
 {
+   #if defined (__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own work in each wait is counted as the thread's CPU: judged in the release build";
+   #endif
     PlatformNetwork::Socket silent (PlatformNetwork::Socket::Kind::udp);
     ASSERT_TRUE (silent.isOpen());
 
