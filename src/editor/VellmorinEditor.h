@@ -11,6 +11,7 @@
 #include "PictureLoader.h"
 #include "Rahmen.h"
 #include "WindowPictures.h"
+#include "core/KnobIndex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -149,6 +150,7 @@ private:
     void SwitchToDualMono();
     void SwitchToStereo();
     void ApplyReceivedValue (int index);
+    void CatchUpReleasedKnobs();
     void StereoKnobPass();
     void DualMonoKnobPass();
     void ShowOverwriteLeds (int count);
@@ -245,6 +247,7 @@ private:
     int viewMode = ViewStart;
     bool imagesLoading = true;
     bool refreshVisibility = false;
+    std::array<bool, KnobTable::sharedSlotCount> valueHeldBack {};   // came while its knob was dragged
     float spinnerPosition = 0.0f;
     float lastModeValue = 99.0f;
 

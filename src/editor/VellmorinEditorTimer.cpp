@@ -193,13 +193,34 @@ void VellmorinEditor::SwitchToStereo()
 // A knob that the user drags keeps its place; the value is taken all the same.
 void VellmorinEditor::ApplyReceivedValue (int index)
 {
-    if (auto* knob = KnobAt (index))
-        if (! knob->isDragging())
-            knob->setValue (globalData->GetKnobValue (index), juce::dontSendNotification);
+    auto* knob = KnobAt (index);
+    if (knob == nullptr)
+        return;
+
+    if (knob->isDragging())
+        valueHeldBack[(size_t) index] = true;
+    else
+        knob->setValue (globalData->GetKnobValue (index), juce::dontSendNotification);
+}
+
+// A value that came while the user held the knob is shown once it is let go: the host's later
+// automation may arrive before the release does, and would otherwise never be shown.
+void VellmorinEditor::CatchUpReleasedKnobs()
+{
+    for (size_t i = 0; i < valueHeldBack.size(); ++i)
+    {
+        auto* knob = KnobAt ((int) i);
+        if (! valueHeldBack[i] || (knob != nullptr && knob->isDragging()))
+            continue;
+
+        valueHeldBack[i] = false;
+        ApplyReceivedValue ((int) i);
+    }
 }
 
 void VellmorinEditor::StereoKnobPass()
 {
+    CatchUpReleasedKnobs();
     for (int i = 0; i <= KnobAutoGain; ++i)
     {
         const bool changed = globalData->CheckKnobChanged (i);
@@ -221,6 +242,7 @@ void VellmorinEditor::DualMonoKnobPass()
     const auto* mode = KnobAt (KnobMode);
     const bool statusFaceUp = mode != nullptr && (float) mode->getValue() == statusModeValue;
 
+    CatchUpReleasedKnobs();
     for (int i = 0; i <= KnobModeR; ++i)
     {
         if (! globalData->CheckKnobChanged (i))
@@ -235,8 +257,13 @@ void VellmorinEditor::DualMonoKnobPass()
         }
 
         auto* knob = KnobAt (i);
-        if (knob == nullptr || knob->isDragging())
+        if (knob == nullptr)
             continue;
+        if (knob->isDragging())
+        {
+            valueHeldBack[(size_t) i] = true;
+            continue;
+        }
 
         ApplyReceivedValue (i);
         if (i == KnobMeterL && ! statusFaceUp)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -321,6 +323,51 @@ TEST_F (EditorViewTest, DualMonoOnTheUnitSwitchesTheLayout)
     ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewStereo; }, 10000));
     settle (100);
     EXPECT_EQ (editor->getHeight(), 240);
+}
+
+// A value the host sends while the user holds a knob is not shown under the mouse; once the
+// knob is let go it is, even when it came before the release (a busy host may deliver the
+// release after its automation). In both layouts.
+TEST_F (EditorViewTest, AValueThatCameWhileTheKnobWasHeldIsShownOnceItIsLetGo)
+{
+    unit.setControl (6, { 10, 23, 0, 0, 0 });
+    startUnit();
+    open();
+    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    PluginHost::pumpMessages (300);   // the recall is done
+
+    struct Case
+    {
+        const char* name;
+        int view;
+        int knobIndex;
+        float held, automated;
+    };
+    const std::array<Case, 2> cases { {
+        { "stereo", VellmorinEditor::ViewStereo, KnobInputL, 0.2f, 0.7f },
+        { "dual mono", VellmorinEditor::ViewDualMono, KnobInputR, 0.3f, 0.6f },
+    } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.view == VellmorinEditor::ViewDualMono)
+        {
+            unit.setControl (10, { 12 + 2, 23, 0, 0, 1 });
+            ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewDualMono; }, 10000));
+            settle (300);
+        }
+
+        auto& held = knob (c.knobIndex);
+        held.startedDragging();
+        held.setValue (c.held, juce::dontSendNotification);
+        data().SetKnobValue (c.knobIndex, c.automated);   // as the host's automation writes it
+        settle (300);
+        EXPECT_FLOAT_EQ ((float) held.getValue(), c.held) << "the held knob moved";
+
+        held.stoppedDragging();
+        EXPECT_TRUE (paintUntil ([&] { return std::abs ((float) held.getValue() - c.automated) < 0.001f; }, 2000))
+            << "the released knob shows " << held.getValue();
+    }
 }
 
 // The address entry: a complete address is stored as it was typed and that unit is linked,
