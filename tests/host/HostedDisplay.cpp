@@ -199,6 +199,30 @@ bool isTheVst2HostsLateRequest (const XErrorSeen& error)
            && (error.request == 61 || error.request == 12 || error.request == 8);
 }
 
+// The server's picture into the image, row by row: the test reads thousands of pictures, and
+// a call per pixel (XGetPixel, Image::setPixelAt) costs most of a window test's time, many
+// times over under the sanitizers. The usual 24-bit layout is read directly.
+static void copyServerPixels (XImage& shown, juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const bool usualLayout = shown.bits_per_pixel == 32 && shown.byte_order == LSBFirst && shown.red_mask == 0xff0000
+                             && shown.green_mask == 0xff00 && shown.blue_mask == 0xff;
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint8*> (shown.data) + (size_t) y * (size_t) shown.bytes_per_line;
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            juce::uint32 pixel = 0;
+            if (usualLayout)
+                pixel = (juce::uint32) row[x * 4] | ((juce::uint32) row[x * 4 + 1] << 8) | ((juce::uint32) row[x * 4 + 2] << 16);
+            else
+                pixel = (juce::uint32) XGetPixel (&shown, x, y);
+            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                       (juce::uint8) (pixel & 0xff)));
+        }
+    }
+}
+
 juce::Image shownOnTheDisplay (juce::Component& window)
 {
     auto* peer = window.getPeer();
@@ -215,13 +239,7 @@ juce::Image shownOnTheDisplay (juce::Component& window)
         return {};
 
     juce::Image image (juce::Image::RGB, width, height, true);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto pixel = XGetPixel (shown, x, y);
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                  (juce::uint8) (pixel & 0xff)));
-        }
+    copyServerPixels (*shown, image);
     x11().xDestroyImage (shown);
     return image;
 }
@@ -230,11 +248,14 @@ Tones tonesOf (const juce::Image& image)
 {
     // Every other pixel each way is plenty for shares.
     Tones tones;
+    if (! image.isValid())
+        return tones;
     const auto share = 4.0 / std::max (1, image.getWidth() * image.getHeight());
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < image.getHeight(); y += 2)
         for (int x = 0; x < image.getWidth(); x += 2)
         {
-            const auto colour = image.getPixelAt (x, y);
+            const auto colour = pixels.getPixelColour (x, y);
             tones.light += colour.getBrightness() > 0.9f ? share : 0.0;
             tones.dark += colour.getBrightness() < 0.35f ? share : 0.0;
             tones.black += (colour.getARGB() & 0xffffff) == 0 ? share : 0.0;
@@ -257,11 +278,18 @@ double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle
     if (! a.isValid() || ! b.isValid())
         return 1.0;
 
+    // Pixels outside an image read as black, as Image::getPixelAt gives them.
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+    const auto at = [] (const juce::Image::BitmapData& pixels, int x, int y)
+    {
+        return juce::isPositiveAndBelow (x, pixels.width) && juce::isPositiveAndBelow (y, pixels.height) ? pixels.getPixelColour (x, y)
+                                                                                                         : juce::Colour();
+    };
     int changed = 0;
     for (int y = place.getY(); y < place.getBottom(); ++y)
         for (int x = place.getX(); x < place.getRight(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto p = at (first, x, y), q = at (second, x, y);
             const auto distance = std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
                                   + std::abs (p.getBlue() - q.getBlue());
             changed += distance > 48 ? 1 : 0;
