@@ -10,6 +10,7 @@
 //   VellmorinPresetBench [--runs N]
 
 #include "BenchFigures.h"
+#include "PresetLibrary.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
@@ -19,42 +20,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace
 {
-constexpr int presetCount = 1000;
-constexpr int folderCount = 100;
-constexpr size_t presetBytes = 700;   // about what a saved preset holds
+using PresetLibrary::folderCount;
+using PresetLibrary::presetCount;
 constexpr float guiSizes[] = { 0.1f, 1.0f };
 
 double now() { return juce::Time::getMillisecondCounterHiRes(); }
-
-// A bank header and settings-like bytes, different per preset.
-std::string presetContents (int number)
-{
-    std::string bytes ("CcnK\0\0\x02\xb4" "FBCh", 12);
-    juce::Random random (number);
-    while (bytes.size() < presetBytes)
-        bytes.push_back ((char) random.nextInt (256));
-    return bytes;
-}
-
-bool fillLibrary (const juce::File& root)
-{
-    for (int i = 0; i < folderCount; ++i)
-        if (! root.getChildFile ("Folder " + juce::String (i).paddedLeft ('0', 3)).createDirectory().wasOk())
-            return false;
-
-    for (int i = 0; i < presetCount; ++i)
-    {
-        const auto bytes = presetContents (i);
-        if (! root.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 4) + ".fxb").replaceWithData (bytes.data(), bytes.size()))
-            return false;
-    }
-    return true;
-}
 
 //==============================================================================
 bool measureListing (const juce::File& root, int runs)
@@ -151,7 +125,7 @@ int main (int argc, char** argv)
         GlobalData data (&constants);
         const auto root = PresetFiles::RootFolder (constants.GetProductName());
 
-        if (root == juce::File() || ! fillLibrary (root))
+        if (root == juce::File() || ! PresetLibrary::fill (root))
         {
             std::printf ("the preset library could not be made under %s\n", TestEnvironment::home().getFullPathName().toRawUTF8());
         }
