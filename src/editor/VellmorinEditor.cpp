@@ -344,6 +344,14 @@ void VellmorinEditor::resized()
 
     layoutSizes = PictureSizesAt (s);
     WantPictures();
+
+    // The layout shows the lower Mode knob and brings panel controls forward; the page
+    // hides them again on its next paint.
+    if (viewMode == ViewPresets)
+    {
+        refreshVisibility = true;
+        repaint();
+    }
 }
 
 void VellmorinEditor::PlaceKnobsAndEntry()

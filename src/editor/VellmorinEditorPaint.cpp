@@ -74,7 +74,10 @@ void VellmorinEditor::paint (juce::Graphics& g)
     }
     else if (viewMode == ViewPresets)
     {
-        ShowPresetView();
+        // Once per change, like the other views: bringing the page and its button to the
+        // front repaints the window, so doing it on every paint asked for the next paint.
+        if (visibilityPending)
+            ShowPresetView();
         g.fillAll (presetBackground);
     }
 

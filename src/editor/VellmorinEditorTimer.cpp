@@ -73,6 +73,11 @@ void VellmorinEditor::ShowProgramStrips()
     if (! globalData->CheckProgramChanged())
         return;
 
+    // The preset page shows none; the panel places its strip again when it comes back. A Mode
+    // turned by hand on the unit raises the change on every status.
+    if (viewMode == ViewPresets)
+        return;
+
     const int program = globalData->GetProgramNumber();
     for (int k = 1; k <= stripCount; ++k)
     {

@@ -42,6 +42,7 @@ public:
     // picture loader decodes it, at the size the page draws it, when the page is first shown.
     // Until then, or with an empty image, the page shows its colours alone.
     void SetBackground (const juce::Image& picture);
+    bool HasBackground() const noexcept { return background.isValid(); }
 
     // Lists the folder into column index + 1 (the root uses -1). False, and nothing listed,
     // for a column beyond the last one the page keeps or a path that is not absolute.

@@ -1,10 +1,11 @@
 // The preset page through the real window, in this process, on the virtual display: clicking
-// presets, saving, a linked unit following a preset, the menus, and the row stack that the
-// page does not use. Snapshots of the page are written next to the test log
-// (VELLMORIN_SNAPSHOTS names another folder).
+// presets, saving, a linked unit following a preset, the menus, the row stack that the page
+// does not use, and the page left alone in a window on the display. Snapshots of the page are
+// written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "PresetNameLengths.h"
 #include "PresetPageFixture.h"
 #include "WindowSnapshots.h"
+#include "host/HostedDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,109 @@ TEST_F (PresetBrowserTest, ThePageFollowsTheGuiSize)
     EXPECT_EQ (page().GetNameEditor().getBounds(), juce::Rectangle<int> (1282, 348, 304, 30));
     EXPECT_EQ (page().GetSaveButton().getBounds(), juce::Rectangle<int> (1282, 388, 304, 30));
     WindowSnapshots::save (page(), "presets-size-1");
+}
+
+//==============================================================================
+// The page in a window on the display.
+
+namespace
+{
+// A host's window around the editor that counts what the display paints of it: each paint of
+// the window ends in its paintOverChildren, whatever part of it changed.
+struct PaintCountingWindow : HostedDisplay::HostWindow
+{
+    using HostWindow::HostWindow;
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+// The page is painted when something on it changes, and not while it is left alone with a
+// linked unit streaming its status and swinging its meters: neither after it opened, nor after
+// the unit's Mode was turned by hand (which raises a program change with every status), nor
+// after a resize. Each time it shows the page and its Home button alone, no program strip
+// and no knob behind it.
+TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
+{
+    SimulatedUnit unit { SimulatedUnit::Identity::at (unitAddress) };
+    unit.setControl (UnitProtocol::KNOB_ADDR_MODE, { 3, 23, 0, 0, 0 });
+    unit.setStatusInterval (30);
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
+        r.getChildFile ("Drums").createDirectory();
+        for (int i = 0; i < 40; ++i)
+            writeFile (r.getChildFile ("Preset " + juce::String (i) + ".fxb"), "x");
+    }));
+    ASSERT_TRUE (pumpUntil ([&] {
+        editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
+        return editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+    }, linkTimeoutMs));
+
+    // Away from the places where other tests open theirs; one that covers it for a while asks
+    // for no paint, as the server keeps the window's contents.
+    PaintCountingWindow window (*editor, { 360, 500 });
+    editor->GetPresetsButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewPresets && page().HasBackground(); },
+                            linkTimeoutMs));
+
+    int swing = 0;
+    const auto swingMeters = [&] (int milliseconds)
+    {
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 50)
+        {
+            unit.setComp ((float) (-(++swing % 20) * 700), 0.0f);
+            PluginHost::pumpMessages (50);
+        }
+    };
+    // What a change shows is painted: until the window has not been painted for 300 ms, at
+    // most for 5 s (a page that paints without end never gets there).
+    const auto paintWhatChanged = [&]
+    {
+        for (int quiet = 0, waited = 0; quiet < 300 && waited < 5000; waited += 100)
+        {
+            const int before = window.paints;
+            swingMeters (100);
+            quiet = window.paints == before ? quiet + 100 : 0;
+        }
+    };
+    const auto showsThePageAlone = [&]
+    {
+        const int children = editor->getNumChildComponents();
+        EXPECT_EQ (editor->getChildComponent (children - 1), &editor->GetHomeButton());
+        EXPECT_EQ (editor->getChildComponent (children - 2), &page());
+        EXPECT_TRUE (page().isVisible());
+        for (int k = 1; k <= VellmorinEditor::stripCount; ++k)
+            EXPECT_FALSE (editor->GetProgramStrip (true, k).isVisible()) << "strip " << k;
+        for (int i = 0; i <= KnobModeR; ++i)
+            EXPECT_FALSE (knob (i).isVisible()) << "knob " << i;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> change;   // false when it did not take effect
+    };
+    const Case cases[] {
+        { "opened", [] { return true; } },
+        { "the unit's Mode turned by hand", [&] {
+              unit.setControl (UnitProtocol::KNOB_ADDR_MODE, { 6, 23, 0, 0, 0 });
+              unit.setMovedByHand (UnitProtocol::KNOB_ADDR_MODE, true);
+              return pumpUntil ([&] { return data().GetProgramNumber() == 7; });
+          } },
+        { "a resize", [&] {
+              data().SetResizeRequest (true);
+              return pumpUntil ([&] { return ! data().GetResizeRequest(); });
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.change());
+        paintWhatChanged();
+        showsThePageAlone();
+
+        window.paints = 0;
+        swingMeters (1000);
+        EXPECT_EQ (window.paints, 0);
+    }
 }
