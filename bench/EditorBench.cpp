@@ -33,14 +33,14 @@
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
-#include "editor/ScaledPictures.h"
 #include "editor/VellmorinEditor.h"
 #include "editor/WindowPictureCache.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetMain.h"
 #include "presets/TableDemoComponent.h"
 #include "sim/SimulatedUnit.h"
+#include "ui/ScaledPictures.h"
 
 #include <juce_events/juce_events.h>
 

@@ -16,7 +16,7 @@
 #include "BenchFigures.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
-#include "core/VellmorinProcessor.h"
+#include "plugin/VellmorinProcessor.h"
 #include "sim/SimulatedUnit.h"
 
 #include <juce_events/juce_events.h>

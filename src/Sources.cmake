@@ -18,16 +18,16 @@ set(VELLMORIN_CORE_SOURCES
 set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/Artwork.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/Resampling.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/Knob.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/MyImageButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/Knob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/MyImageButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/SerialWorker.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/ProcMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorLink.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorState.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/VellmorinProcessorPresets.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/core/PresetReplaceQuestion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/ProcMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorLink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/PresetReplaceQuestion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/TCPIP.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/ChangeSender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/UnitQueries.cpp
@@ -47,6 +47,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/WindowPictureCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/PictureLoader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/DeviceDialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/WindowKeeper.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MyAlertWindow.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Document.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Device.cpp
@@ -70,7 +71,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterImages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Rahmen.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/CLookAndFeel.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/ScaledPictures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui/ScaledPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/ProgramLauncher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/UpdateRequest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/CallHome.cpp

@@ -10,7 +10,7 @@
 // instance's unit, a link to the maker's web site and "Close". It lives on its own, not in the
 // plug-in window: closing the plug-in window leaves it open, every "About" opens another one,
 // and "Close" or the title bar's close button deletes only this one. Kept with
-// DeviceDialogs::Keep, it closes with its instance. Its texts are taken once, when it opens.
+// WindowKeeper::Keep, it closes with its instance. Its texts are taken once, when it opens.
 // Message thread only.
 class AboutUs : public juce::DocumentWindow,
                 private juce::Button::Listener

@@ -4,14 +4,10 @@
 #include "core/SafeAndLoad.h"
 #include "link/TCPIP.h"
 
-#include <algorithm>
-
 JUCE_IMPLEMENT_SINGLETON (DeviceDialogs)
 
 DeviceDialogs::~DeviceDialogs()
 {
-    for (auto& question : questions)
-        delete question.window.getComponent();
     clearSingletonInstance();
 }
 
@@ -45,14 +41,7 @@ void DeviceDialogs::ChooserAnswer::operator() (int result) const
     StopWaiting (instance);
 }
 
-void DeviceDialogs::Keep (juce::Component* window, const GlobalData* owner)
-{
-    auto& kept = getInstance()->questions;
-    kept.erase (std::remove_if (kept.begin(), kept.end(), [] (const Question& q) { return q.window == nullptr; }), kept.end());
-    kept.push_back ({ window, owner });
-}
-
-void DeviceDialogs::CloseAllOf (const GlobalData* owner)
+void DeviceDialogs::CloseChoosersOf (const GlobalData* owner)
 {
     auto* dialogs = getInstanceWithoutCreating();
     if (dialogs == nullptr)
@@ -61,10 +50,6 @@ void DeviceDialogs::CloseAllOf (const GlobalData* owner)
     for (auto* held : { &dialogs->deviceChoiceAlert, &dialogs->otherDevicesAlert })
         if (held->owner == owner)
             held->window.reset();
-
-    for (auto& question : dialogs->questions)
-        if (question.owner == owner)
-            delete question.window.getComponent();
 }
 
 juce::LookAndFeel& DeviceDialogs::ChooserLookAndFeel()

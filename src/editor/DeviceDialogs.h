@@ -12,7 +12,8 @@ class TCPIP;
 
 // The dialogs that ask the engineer which unit to link, shared by every instance of the
 // process: a chooser opened by one instance replaces the chooser of the same kind that another
-// one still shows. Message thread only.
+// one still shows. Message thread only. (The other windows an instance opens on its own are
+// kept by the WindowKeeper.)
 //
 // A dialog belongs to the instance that raised it, not to the window that opened it: it keeps
 // that instance's objects alive itself, answers nothing once the instance has closed, and is
@@ -52,13 +53,8 @@ public:
     static void OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindow> window, Instance instance,
                              std::vector<std::string> addresses);
 
-    // Keeps a window of the instance's that lives on its own (the one-unit question, the
-    // preferences, the about window) until it deletes itself, or until its instance or JUCE
-    // closes.
-    static void Keep (juce::Component* window, const GlobalData* owner);
-
-    // Closes every dialog that belongs to this instance: called as the instance closes.
-    static void CloseAllOf (const GlobalData* owner);
+    // Closes the choosers that belong to this instance: called as the instance closes.
+    static void CloseChoosersOf (const GlobalData* owner);
 
     // The look of the unit choice: shared, so that no window's look outlives its owner.
     static juce::LookAndFeel& ChooserLookAndFeel();
@@ -88,15 +84,8 @@ private:
         const GlobalData* owner = nullptr;
     };
 
-    struct Question
-    {
-        juce::Component::SafePointer<juce::Component> window;
-        const GlobalData* owner = nullptr;
-    };
-
     Held& HeldBy (Holder holder) { return holder == Holder::deviceChoice ? deviceChoiceAlert : otherDevicesAlert; }
 
     juce::LookAndFeel_V3 chooserLookAndFeel;
     Held deviceChoiceAlert, otherDevicesAlert;
-    std::vector<Question> questions;
 };

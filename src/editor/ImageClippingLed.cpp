@@ -1,7 +1,7 @@
 #include "ImageClippingLed.h"
 
-#include "GuiScale.h"
-#include "ScaledPictures.h"
+#include "ui/GuiScale.h"
+#include "ui/ScaledPictures.h"
 
 ImageClippingLed::ImageClippingLed (const juce::Image& picture)
     : image (picture)

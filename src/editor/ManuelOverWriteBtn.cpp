@@ -1,6 +1,6 @@
 #include "ManuelOverWriteBtn.h"
 
-#include "GuiScale.h"
+#include "ui/GuiScale.h"
 
 ManuelOverWriteBtn::ManuelOverWriteBtn (int knobIndex)
     : index (knobIndex)

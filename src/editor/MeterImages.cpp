@@ -1,7 +1,7 @@
 #include "MeterImages.h"
 
-#include "GuiScale.h"
-#include "ScaledPictures.h"
+#include "ui/GuiScale.h"
+#include "ui/ScaledPictures.h"
 
 MeterImages::MeterImages()
 {

@@ -1,7 +1,7 @@
 #include "Modi.h"
 
-#include "GuiScale.h"
-#include "ScaledPictures.h"
+#include "ui/GuiScale.h"
+#include "ui/ScaledPictures.h"
 
 Modi::Modi()
 {

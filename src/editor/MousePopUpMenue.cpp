@@ -8,6 +8,7 @@
 #include "core/ProductConstants.h"
 #include "link/CallHome.h"
 #include "platform/ProgramLauncher.h"
+#include "ui/WindowKeeper.h"
 
 namespace
 {
@@ -197,7 +198,7 @@ void MousePopUpMenue::OpenPreferences()
 {
     const juce::String product (instance.constants->GetProductName());
     auto* window = new Settings_Document (product + " Preferences", juce::Colour (windowBackground), instance);
-    DeviceDialogs::Keep (window, instance.data.get());
+    WindowKeeper::Keep (window, instance.data.get());
     windows.emplace_back (window);
 
     const auto mouse = MousePosition();
@@ -212,7 +213,7 @@ void MousePopUpMenue::OpenAboutUs()
 {
     auto* window = new AboutUs ("About", juce::Colour (windowBackground), juce::String (instance.data->GetSerial()),
                                 juce::String (instance.constants->GetVersion()), instance);
-    DeviceDialogs::Keep (window, instance.data.get());
+    WindowKeeper::Keep (window, instance.data.get());
 
     const auto mouse = MousePosition();
     window->setBounds (mouse.x, mouse.y, AboutUs::width, AboutUs::height);

@@ -1,6 +1,6 @@
 #include "Rahmen.h"
 
-#include "ScaledPictures.h"
+#include "ui/ScaledPictures.h"
 
 Rahmen::Rahmen (GlobalData* data)
     : globalData (data)

@@ -1,20 +1,20 @@
 #include "VellmorinEditor.h"
 
-#include "GuiScale.h"
+#include "ui/GuiScale.h"
 #include "MousePopUpMenue.h"
 
 #include <cmath>
 
 #include "core/Artwork.h"
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
 #include "core/Log.h"
-#include "core/MyImageButton.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
 #include "link/CallHome.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
+#include "ui/Knob.h"
+#include "ui/MyImageButton.h"
 
 namespace
 {

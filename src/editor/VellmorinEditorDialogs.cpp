@@ -7,8 +7,9 @@
 
 #include "core/GlobalData.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
 #include "link/Broadcast.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/WindowKeeper.h"
 
 namespace
 {
@@ -94,7 +95,7 @@ void VellmorinEditor::AlertWrongSerialOneDevice()
         offered = { broadcaster->GetAnswerIp (1), broadcaster->GetAnswerName (1) };
 
     auto* window = new MyAlertWindow ("Where is my Friend?", juce::Colour (questionBackground), DialogInstance(), offered, message);
-    DeviceDialogs::Keep (window, globalData);
+    WindowKeeper::Keep (window, globalData);
     window->setAlwaysOnTop (true);
 
     auto& desktop = juce::Desktop::getInstance();

@@ -4,15 +4,15 @@
 // switched on and off.
 #include "VellmorinEditor.h"
 
-#include "ScaledPictures.h"
+#include "ui/ScaledPictures.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
-#include "core/MyImageButton.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
+#include "ui/Knob.h"
+#include "ui/MyImageButton.h"
 
 namespace
 {

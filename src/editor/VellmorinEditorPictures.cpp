@@ -5,16 +5,16 @@
 // change of GUI size until those of the new size arrive.
 #include "VellmorinEditor.h"
 
-#include "GuiScale.h"
-#include "ScaledPictures.h"
+#include "ui/GuiScale.h"
+#include "ui/ScaledPictures.h"
 
 #include "core/Artwork.h"
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
+#include "ui/Knob.h"
 
 PictureLoader::Deliveries VellmorinEditor::PictureDeliveries()
 {

@@ -4,10 +4,10 @@
 #include "VellmorinEditor.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/Knob.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "PresetHost.h"
 
-#include "editor/GuiScale.h"
+#include "ui/GuiScale.h"
 
 PresetHost::PresetHost (const juce::String& hostName)
     : name (hostName)

@@ -2,7 +2,7 @@
 
 #include "PresetBrowserState.h"
 #include "core/Artwork.h"
-#include "editor/GuiScale.h"
+#include "ui/GuiScale.h"
 
 PresetItem::PresetItem (PresetBrowserState& state, const juce::String& rowText, const juce::String& rowPath,
                         bool rowIsFolder, int listColumn, int rowIndex)

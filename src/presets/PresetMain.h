@@ -3,7 +3,7 @@
 #include "PresetBrowserState.h"
 #include "TableDemoComponent.h"
 
-#include "editor/GuiScale.h"
+#include "ui/GuiScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

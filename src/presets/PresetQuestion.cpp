@@ -1,6 +1,6 @@
 #include "PresetQuestion.h"
 
-#include "editor/DeviceDialogs.h"
+#include "ui/WindowKeeper.h"
 
 namespace
 {
@@ -11,7 +11,7 @@ constexpr int cancelResult = 0;
 // dialogs close it (as a Cancel) when the instance closes first.
 void ShowOwned (juce::AlertWindow* window, const GlobalData* owner, juce::ModalComponentManager::Callback* callback)
 {
-    DeviceDialogs::Keep (window, owner);
+    WindowKeeper::Keep (window, owner);
     window->enterModalState (true, callback, true);
 }
 } // namespace

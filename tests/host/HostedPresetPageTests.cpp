@@ -8,9 +8,9 @@
 #include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "core/SettingsDocument.h"
-#include "editor/GuiScale.h"
 #include "presets/PresetFiles.h"
 #include "sim/SimulatedUnit.h"
+#include "ui/GuiScale.h"
 
 #include <gtest/gtest.h>
 

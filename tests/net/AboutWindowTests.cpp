@@ -8,11 +8,12 @@
 #include "host/PluginHost.h"
 
 #include "core/GlobalData.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/AboutUs.h"
 #include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
 #include "platform/ProgramLauncher.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/WindowKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ AboutPointer openAbout (const DeviceDialogs::Instance& instance, juce::Point<int
     window->setVisible (true);
     window->toFront (true);
     window->setAlwaysOnTop (true);
-    DeviceDialogs::Keep (window, instance.data.get());
+    WindowKeeper::Keep (window, instance.data.get());
     return AboutPointer (window);
 }
 
@@ -104,7 +105,10 @@ protected:
     void TearDown() override
     {
         for (auto* link : { &first, &second })
-            DeviceDialogs::CloseAllOf (link->data.get());
+        {
+            DeviceDialogs::CloseChoosersOf (link->data.get());
+            WindowKeeper::CloseAllOf (link->data.get());
+        }
         ProgramLauncher::SetLauncher ({});
         PluginHost::pumpMessages (20);
     }

@@ -10,11 +10,11 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/DeviceDialogs.h"
 #include "editor/MyAlertWindow.h"
 #include "editor/VellmorinEditor.h"
 #include "link/TCPIP.h"
+#include "plugin/VellmorinProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "WindowTestSupport.h"
 #include "WindowSnapshots.h"
 
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
 #include "editor/WindowPictureCache.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/VellmorinEditor.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 

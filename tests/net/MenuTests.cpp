@@ -10,14 +10,14 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/AboutUs.h"
 #include "editor/MousePopUpMenue.h"
 #include "editor/Settings_Document.h"
 #include "editor/VellmorinEditor.h"
 #include "platform/ProgramLauncher.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 

@@ -10,18 +10,18 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
 #include "core/ProductConstants.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/VellmorinEditor.h"
 #include "link/UnitProtocol.h"
+#include "plugin/VellmorinProcessor.h"
 #include "presets/EditableTextCustomComponent.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetHost.h"
 #include "presets/PresetMain.h"
 #include "presets/PresetQuestion.h"
 #include "presets/TableDemoComponent.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "sim/SimulatedUnit.h"
 #include "unit/ProcessorFixture.h"
 
-#include "core/MyImageButton.h"
 #include "editor/VellmorinEditor.h"
 #include "link/UnitProtocol.h"
+#include "ui/MyImageButton.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,15 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
 #include "core/KnobIndex.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/DeviceDialogs.h"
 #include "editor/Settings_Device.h"
 #include "editor/Settings_Document.h"
 #include "editor/Settings_Plugin.h"
 #include "editor/VellmorinEditor.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/Knob.h"
+#include "ui/WindowKeeper.h"
 
 #include <gtest/gtest.h>
 
@@ -298,7 +299,7 @@ TEST_F (SettingsWindowTest, AWindowOfAClosedInstanceChangesNothing)
     openInstance (false);
     const auto owner = instance();
     auto& kept = openPreferences (owner);
-    DeviceDialogs::Keep (&kept, owner.data.get());
+    WindowKeeper::Keep (&kept, owner.data.get());
     juce::Component::SafePointer<Settings_Document> keptWatch (&kept);
     auto& left = openPreferences (owner);
     PluginHost::pumpMessages (100);

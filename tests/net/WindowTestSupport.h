@@ -8,9 +8,9 @@
 #include "sim/SimulatedUnit.h"
 
 #include "core/GlobalData.h"
-#include "core/VellmorinProcessor.h"
 #include "editor/MousePopUpMenue.h"
 #include "editor/VellmorinEditor.h"
+#include "plugin/VellmorinProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "core/GlobalData.h"
-#include "core/Knob.h"
-#include "core/MyImageButton.h"
 #include "core/ProductConstants.h"
-#include "editor/ScaledPictures.h"
+#include "ui/Knob.h"
+#include "ui/MyImageButton.h"
+#include "ui/ScaledPictures.h"
 
 #include <gtest/gtest.h>
 

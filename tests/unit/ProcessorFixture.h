@@ -3,8 +3,8 @@
 #include "CoreTestSupport.h"
 
 #include "core/GlobalData.h"
-#include "core/Knob.h"
-#include "core/VellmorinProcessor.h"
+#include "plugin/VellmorinProcessor.h"
+#include "ui/Knob.h"
 
 #include <gtest/gtest.h>
 

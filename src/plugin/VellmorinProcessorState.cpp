@@ -3,9 +3,9 @@
 // thread, and what the host reads comes from an atomic copy of their values.
 #include "VellmorinProcessor.h"
 
-#include "GlobalData.h"
-#include "Knob.h"
-#include "ProductConstants.h"
+#include "core/GlobalData.h"
+#include "core/ProductConstants.h"
+#include "ui/Knob.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "VellmorinProcessor.h"
 
-#include "Artwork.h"
-#include "GlobalData.h"
-#include "Knob.h"
-#include "Log.h"
-#include "MyImageButton.h"
-#include "ProductConstants.h"
-#include "SafeAndLoad.h"
-#include "StringConversion.h"
+#include "core/Artwork.h"
+#include "core/GlobalData.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
+#include "core/StringConversion.h"
+#include "ui/Knob.h"
+#include "ui/MyImageButton.h"
 
 #include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
@@ -17,6 +17,7 @@
 #include "link/MasterDeviceChecker.h"
 #include "link/PluginCommunication.h"
 #include "link/TCPIP.h"
+#include "ui/WindowKeeper.h"
 
 #include <limits>
 
@@ -93,7 +94,9 @@ VellmorinProcessor::~VellmorinProcessor()
     log (0, "Delete the broadcaster is done");
 
     const juce::MessageManagerLock messageLock;   // components die where they live
-    DeviceDialogs::CloseAllOf (globalData.get());   // a question of a closed track means nothing
+    // A question of a closed track means nothing.
+    DeviceDialogs::CloseChoosersOf (globalData.get());
+    WindowKeeper::CloseAllOf (globalData.get());
     knobs.clear();
 
     const auto product = globalSettings->GetProductName();

@@ -1,6 +1,6 @@
 #include "Knob.h"
 
-#include "editor/ScaledPictures.h"
+#include "ScaledPictures.h"
 
 Knob::Knob (int knobIndex) : index (knobIndex)
 {

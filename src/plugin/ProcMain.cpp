@@ -6,12 +6,12 @@
 // knob really holds, so nothing the unit showed us is ever sent back to it.
 #include "VellmorinProcessor.h"
 
-#include "GlobalData.h"
-#include "Knob.h"
-#include "Log.h"
-#include "MyImageButton.h"
-#include "ProductConstants.h"
-#include "StringConversion.h"
+#include "core/GlobalData.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
+#include "core/StringConversion.h"
+#include "ui/Knob.h"
+#include "ui/MyImageButton.h"
 
 #include "link/Broadcast.h"
 #include "link/ChangeSender.h"

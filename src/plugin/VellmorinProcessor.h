@@ -1,11 +1,11 @@
 #pragma once
 
-#include "KnobIndex.h"
+#include "core/KnobIndex.h"
 #include "PresetReplaceQuestion.h"
-#include "SerialWorker.h"
-#include "SettingsDocument.h"
+#include "core/SerialWorker.h"
+#include "core/SettingsDocument.h"
 #include "SyncRecord.h"
-#include "WorkerThreads.h"
+#include "core/WorkerThreads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 // Preset files: the preset browser asks through GlobalData, the main timer carries it out.
 #include "VellmorinProcessor.h"
 
-#include "GlobalData.h"
+#include "core/GlobalData.h"
 
 #include "platform/PlatformFolders.h"
 

@@ -5,10 +5,10 @@
 // job runs (statusFetchBusy), and the timer picks up what it left there.
 #include "VellmorinProcessor.h"
 
-#include "GlobalData.h"
-#include "Log.h"
-#include "ProductConstants.h"
-#include "SafeAndLoad.h"
+#include "core/GlobalData.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
 
 #include "link/Broadcast.h"
 #include "link/DeviceFinder.h"

@@ -1,6 +1,6 @@
 #include "MyImageButton.h"
 
-#include "GlobalData.h"
+#include "core/GlobalData.h"
 
 MyImageButton::MyImageButton (const juce::Image& firstImage, const juce::Image& secondImage, GlobalData* data)
     : first (firstImage), second (secondImage), globalData (data)
