@@ -93,7 +93,7 @@ bool benchKnobRequest (int requests)
     }
 
     const auto constants = std::make_shared<ProductConstants>();
-    const auto data = std::make_shared<GlobalData> (constants.get());
+    const auto data = std::make_shared<GlobalData> (constants.get(), SafeAndLoad::GuiSettingsWriter (constants.get()));
     const auto files = std::make_shared<SafeAndLoad> (data.get(), constants.get());
     TCPIP client (files, data, constants);
     client.SetIP (unitAddress);

@@ -13,6 +13,7 @@
 #include "PresetLibrary.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
+#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetMain.h"
@@ -122,7 +123,7 @@ int main (int argc, char** argv)
     {
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
         const ProductConstants constants;
-        GlobalData data (&constants);
+        GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         const auto root = PresetFiles::RootFolder (constants.GetProductName());
 
         if (root == juce::File() || ! PresetLibrary::fill (root))

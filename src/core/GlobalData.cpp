@@ -1,13 +1,13 @@
 #include "GlobalData.h"
 
 #include "Log.h"
-#include "SafeAndLoad.h"
 #include "StringConversion.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -129,8 +129,10 @@ long long GlobalData::SystemTime::toMilliseconds() const
     return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + milliseconds;
 }
 
-GlobalData::GlobalData (const ProductConstants* constants)
-    : globalSettings (constants), globalSettings2 (constants), lastSendSystemTime (SystemTime::now())
+GlobalData::GlobalData (const ProductConstants* constants, GuiSettingsWriter writeGuiSettings)
+    : globalSettings (constants),
+      guiSettingsWriter (std::move (writeGuiSettings)),
+      lastSendSystemTime (SystemTime::now())
 {
     for (auto& value : knobValue)
         value.store (0.0f);
@@ -330,8 +332,11 @@ std::string GlobalData::BuildGuiSettingsText() const
 
 void GlobalData::SafeGuiSettings()
 {
+    if (guiSettingsWriter == nullptr)
+        return;
+
     const std::lock_guard<std::mutex> writing (guiSettingsFileLock());
-    SafeAndLoad (this, globalSettings2).SafeFiles (1, "GuiSettings", BuildGuiSettingsText());
+    guiSettingsWriter (*this, BuildGuiSettingsText());
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -34,7 +35,11 @@ public:
         long long toMilliseconds() const;   // since 1970-01-01 UTC
     };
 
-    explicit GlobalData (const ProductConstants* constants);
+    // Writes the instance's "GuiSettings" file with the text given. The settings files are
+    // SafeAndLoad's; whoever makes the object hands in the writer (SafeAndLoad::GuiSettingsWriter).
+    using GuiSettingsWriter = std::function<void (GlobalData& data, const std::string& text)>;
+
+    GlobalData (const ProductConstants* constants, GuiSettingsWriter writeGuiSettings);
 
     GlobalData (const GlobalData&) = delete;
     GlobalData& operator= (const GlobalData&) = delete;
@@ -258,7 +263,7 @@ private:
     static bool isSlotIndex (int index) noexcept { return index >= 0 && index < KnobTable::sharedSlotCount; }
 
     const ProductConstants* const globalSettings;
-    const ProductConstants* const globalSettings2;   // the GuiSettings writer's copy
+    const GuiSettingsWriter guiSettingsWriter;
 
     std::atomic<bool> dualMono { false };
     std::atomic<bool> zeroPreset { true };

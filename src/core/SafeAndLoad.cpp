@@ -249,3 +249,8 @@ SafeAndLoad::GuiSettingsItems SafeAndLoad::ParseGuiSettings (const std::string& 
     }
     return items;
 }
+
+std::function<void (GlobalData&, const std::string&)> SafeAndLoad::GuiSettingsWriter (const ProductConstants* constants)
+{
+    return [constants] (GlobalData& data, const std::string& text) { SafeAndLoad (&data, constants).SafeFiles (1, "GuiSettings", text); };
+}

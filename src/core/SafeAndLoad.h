@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string>
 
 class GlobalData;
@@ -38,6 +39,9 @@ public:
         bool taken[5] {};
     };
     static GuiSettingsItems ParseGuiSettings (const std::string& text);
+
+    // What GlobalData writes its "GuiSettings" file with: SafeFiles in the instance's folder.
+    static std::function<void (GlobalData&, const std::string&)> GuiSettingsWriter (const ProductConstants* constants);
 
     // The instance's settings folder, without creating anything; invalid when the local
     // application data folder cannot be determined.

@@ -54,7 +54,7 @@ VellmorinProcessor::VellmorinProcessor()
     hostSetUp = wrapperType == wrapperType_Undefined;
 
     globalSettings = std::make_shared<const ProductConstants>();
-    globalData = std::make_shared<GlobalData> (globalSettings.get());
+    globalData = std::make_shared<GlobalData> (globalSettings.get(), SafeAndLoad::GuiSettingsWriter (globalSettings.get()));
     safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
     tcpip = std::make_shared<TCPIP> (safeAndLoad, globalData, globalSettings);
     pluginCommunication = std::make_unique<PluginCommunication> (globalData, tcpip, safeAndLoad, globalSettings);

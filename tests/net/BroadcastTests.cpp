@@ -48,7 +48,7 @@ std::vector<std::unique_ptr<SimulatedUnit>> startUnits (int count)
 struct ListeningInstance
 {
     std::shared_ptr<const ProductConstants> constants = std::make_shared<ProductConstants>();
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (constants.get());
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (constants.get(), SafeAndLoad::GuiSettingsWriter (constants.get()));
     Broadcast broadcast { constants->GetShortName(), data };
 
     std::set<std::pair<std::string, std::string>> answers() const

@@ -72,7 +72,7 @@ protected:
     const ScopedXErrorsIgnored xErrors;
     const RecordingLauncher launcher;
     ProductConstants constants;
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (&constants);
+    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     UpdateServer server;
 };
 } // namespace

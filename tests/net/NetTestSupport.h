@@ -34,7 +34,7 @@ struct Link
 {
     Link()
         : constants (std::make_shared<ProductConstants>()),
-          data (std::make_shared<GlobalData> (constants.get())),
+          data (std::make_shared<GlobalData> (constants.get(), SafeAndLoad::GuiSettingsWriter (constants.get()))),
           files (std::make_shared<SafeAndLoad> (data.get(), constants.get())),
           client (std::make_shared<TCPIP> (files, data, constants))
     {

@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 
 #include "core/GlobalData.h"
+#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
 #include "link/CallHome.h"
 
@@ -43,7 +44,7 @@ protected:
     CallHome checkOn (juce::Time today) { return CallHome (&data, &constants, { "http://192.0.2.30", [today] { return today; } }); }
 
     ProductConstants constants;
-    GlobalData data { &constants };
+    GlobalData data {&constants, SafeAndLoad::GuiSettingsWriter (&constants)};
 };
 } // namespace
 

@@ -30,7 +30,7 @@ protected:
     }
 
     ProductConstants constants;
-    GlobalData data { &constants };
+    GlobalData data { &constants, SafeAndLoad::GuiSettingsWriter (&constants) };
 };
 
 struct OneShotCase
@@ -72,7 +72,7 @@ TEST_F (GlobalDataTest, SettersWithAFlagStoreTheValueAndRaiseTheFlagOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        GlobalData fresh (&constants);
+        GlobalData fresh (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         c.raise (fresh);
         EXPECT_TRUE (c.valueStored (fresh));
         EXPECT_TRUE (c.consume (fresh));
@@ -130,7 +130,7 @@ TEST_F (GlobalDataTest, FrameRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.requested);
-        GlobalData fresh (&constants);
+        GlobalData fresh (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         fresh.SetFPS (c.requested);
         EXPECT_EQ (fresh.GetFps(), c.fps);
         EXPECT_EQ (fresh.GetFrameInterval(), c.interval);

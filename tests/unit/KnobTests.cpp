@@ -1,4 +1,5 @@
 #include "core/GlobalData.h"
+#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
 #include "ui/Knob.h"
 #include "ui/MyImageButton.h"
@@ -291,7 +292,7 @@ protected:
     const juce::Colour firstColour = juce::Colours::red;
     const juce::Colour secondColour = juce::Colours::lime;
     ProductConstants constants;
-    GlobalData data { &constants };
+    GlobalData data {&constants, SafeAndLoad::GuiSettingsWriter (&constants)};
     MyImageButton button { filled (firstColour, 236, 236), filled (secondColour, 236, 236), &data };
 };
 } // namespace

@@ -31,7 +31,7 @@ protected:
     // A GlobalData that already holds values other than the defaults, so "kept" is visible.
     std::unique_ptr<GlobalData> loadedInstance (const std::string& guiSettings)
     {
-        auto data = std::make_unique<GlobalData> (&constants);
+        auto data = std::make_unique<GlobalData> (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         data->SetSize (0.25f);
         data->SetFPS (45);
         data->CheckFpsChanged();
@@ -67,7 +67,7 @@ void expectSettings (GlobalData& data, const Expected& expected)
 
 TEST_F (SafeAndLoadTest, FreshInstall)
 {
-    GlobalData data (&constants);
+    GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     SafeAndLoad files (&data, &constants);
 
     EXPECT_LT (files.LoadVellmorGuiSettings(), 0);
@@ -96,7 +96,7 @@ TEST_F (SafeAndLoadTest, LoadingTheFreshFileWritesItBackOnce)
 TEST_F (SafeAndLoadTest, RoundTrip)
 {
     {
-        GlobalData writer (&constants);
+        GlobalData writer (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         writer.SetSize (0.5f);
         writer.SetKnobResolution (250.0f);
         writer.SetSerial ("VM-0815");
@@ -107,7 +107,7 @@ TEST_F (SafeAndLoadTest, RoundTrip)
     const auto written = readBytes (instanceFolder ("0").getChildFile ("GuiSettings.txt"));
     EXPECT_EQ (written, "Size = 0.5;\r\nKnob Resolution = 250;\r\nSerial = VM-0815;\r\nFPS = 60;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
 
-    GlobalData reader (&constants);
+    GlobalData reader (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     EXPECT_EQ (SafeAndLoad (&reader, &constants).LoadVellmorGuiSettings(), 1);
     expectSettings (reader, { 0.5f, 250.0f, "VM-0815", 60, true, false });
     EXPECT_EQ (readBytes (instanceFolder ("0").getChildFile ("GuiSettings.txt")), written);
@@ -196,7 +196,7 @@ TEST_F (SafeAndLoadTest, ParseGuiSettingsTakesItemsByPosition)
 
 TEST_F (SafeAndLoadTest, IpFileHoldsExactlyTheAddress)
 {
-    GlobalData data (&constants);
+    GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     SafeAndLoad files (&data, &constants);
     const auto ipFile = instanceFolder ("0").getChildFile ("IP.txt");
 
@@ -226,7 +226,7 @@ TEST_F (SafeAndLoadTest, EachInstanceNumberHasItsFolder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.folder);
-        GlobalData data (&constants);
+        GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         data.SetIsMaster (c.master);
         data.UpdateSlaveNumber (c.slaveNumber);
         SafeAndLoad files (&data, &constants);
@@ -237,7 +237,7 @@ TEST_F (SafeAndLoadTest, EachInstanceNumberHasItsFolder)
         EXPECT_EQ (readBytes (instanceFolder (c.folder).getChildFile ("IP.txt")), address);
     }
 
-    GlobalData master (&constants);
+    GlobalData master (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     master.SetIsMaster (true);
     EXPECT_EQ (SafeAndLoad (&master, &constants).LoadFiles(), 1);
     EXPECT_EQ (master.GetDeviceIp(), "10.0.0.1");
@@ -269,7 +269,7 @@ TEST_F (SafeAndLoadTest, ARegularFileWhereAFolderBelongs)
         removeMakerFolder();
         writeBytes (c.blocked, "in the way");
 
-        GlobalData data (&constants);
+        GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
         data.SetIsMaster (c.master);
         data.SetDeviceIp ("10.9.9.9");
         SafeAndLoad files (&data, &constants);
@@ -303,7 +303,7 @@ TEST_F (SafeAndLoadTest, NoWriteAccessToAMissingFolder)
         GTEST_SKIP() << "running with rights that ignore file permissions";
     }
 
-    GlobalData data (&constants);
+    GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     data.UpdateSlaveNumber (5);
     SafeAndLoad files (&data, &constants);
     EXPECT_LT (files.LoadVellmorGuiSettings(), 0);
@@ -315,7 +315,7 @@ TEST_F (SafeAndLoadTest, NoWriteAccessToAMissingFolder)
 
 TEST_F (SafeAndLoadTest, WithoutALocalAppDataFolder)
 {
-    GlobalData data (&constants);
+    GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     SafeAndLoad files (&data, &constants);
     const ScopedHomeUnset noHome;
 
@@ -329,7 +329,7 @@ TEST_F (SafeAndLoadTest, WithoutALocalAppDataFolder)
 
 TEST_F (SafeAndLoadTest, AWriteThatFailsKeepsTheOldFile)
 {
-    GlobalData data (&constants);
+    GlobalData data (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     SafeAndLoad files (&data, &constants);
     ASSERT_EQ (files.SafeFiles (1, "IP", "10.0.0.7"), 1);
 
