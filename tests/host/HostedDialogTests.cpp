@@ -12,21 +12,17 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "HostedDisplay.h"
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <X11/keysym.h>
 
-#include <cmath>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
-using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
 using namespace HostedUnits;
 
@@ -212,14 +208,12 @@ juce::String logLine (int line, const char* message = "Delete my altert window")
     return "0:::" + juce::String (message) + ":::MyAlertWindow:::" + juce::String (line) + ":::";
 }
 
-class HostedDialogTest : public testing::TestWithParam<Format>
+class HostedDialogTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedWindowTest::SetUp());
         // The plug-in's JUCE names the close request by atoms it only looks up: the test
         // process makes them before any display opens (HostedDisplay).
         ASSERT_NE (x11().xInternAtom (display(), "WM_DELETE_WINDOW", True), 0u);
@@ -228,38 +222,15 @@ protected:
         ASSERT_TRUE (unit.start()) << unit.lastError();
     }
 
-    // The host closes the window before the instances, whatever the test did.
-    void TearDown() override
+    void removeInstances() override
     {
-        closeEditor();
         second.reset();
         first.reset();
-        PluginHost::pumpMessages (20);
-        for (const auto& error : HostedDisplay::XErrorRecorder::takeTheTestsOwn())
-            if (! (editorClosedUnderAModalWindow && GetParam() == Format::vst2 && isTheVst2WrappersLateEditor (error)))
-                ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> create()
+    bool isForgiven (const HostedDisplay::XErrorSeen& error) const override
     {
-        auto& host = HostedPlugins::get (GetParam());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
-    }
-
-    void openEditor (juce::AudioPluginInstance& instance)
-    {
-        ASSERT_TRUE (instance.hasEditor());
-        editor.reset (instance.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostedDisplay::HostWindow> (*editor, juce::Point<int> (40, 40));
-    }
-
-    void closeEditor()
-    {
-        editor.reset();
-        window.reset();
+        return editorClosedUnderAModalWindow && GetParam() == Format::vst2 && isTheVst2WrappersLateEditor (error);
     }
 
     static ::Window waitForWindow (const juce::String& title, int timeoutMs = openTimeoutMs)
@@ -275,11 +246,7 @@ protected:
         return PluginHost::pumpUntil ([&] { return windowsTitled (title).empty(); }, timeoutMs);
     }
 
-    // Only a linked instance hears the unit's status: its Input L takes the unit's position.
-    static bool hearsTheUnit (juce::AudioPluginInstance& instance)
-    {
-        return std::abs (instance.getParameters()[0]->getValue() - unitInput / (float) unitRange) < 0.006f;
-    }
+    static bool hearsTheUnit (juce::AudioPluginInstance& instance) { return showsTheUnitsInput (instance, unitInput); }
 
     // The first instance asks about the one unit on the network, whose serial number is not
     // the one it keeps; the question opens once the window is open, and the search is over.
@@ -304,11 +271,8 @@ protected:
     }
 
     SimulatedUnit unit { SimulatedUnit::Identity::at (addressA) };
-    HostedDisplay::XErrorRecorder xErrors;
     bool editorClosedUnderAModalWindow = false;
     std::unique_ptr<juce::AudioPluginInstance> first, second;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostedDisplay::HostWindow> window;
 };
 } // namespace
 
@@ -451,5 +415,5 @@ TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
     EXPECT_EQ (storedAddress (2), addressB);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedDialogTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
-INSTANTIATE_TEST_SUITE_P (Formats, HostedChooserTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedDialogTest);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedChooserTest);

@@ -4,11 +4,9 @@
 // and one window opened and closed over and over while the host plays, automates and
 // restores a state.
 
-#include "HostedDisplay.h"
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-using Format = PluginHost::Format;
 using namespace HostedDisplay;
 using HostedUnits::inputAddress;
 using HostedUnits::meterFaceAddress;
@@ -106,54 +103,37 @@ struct Session
     }
 };
 
-class HostedEditorSessionTest : public testing::TestWithParam<Format>
+class HostedEditorSessionTest : public HostedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
-    }
-
-    // The host closes the windows before the instances, whatever the test did.
-    void TearDown() override
+    // Each session's window goes before the instances.
+    void removeInstances() override
     {
         for (auto& session : sessions)
             close (*session);
         sessions.clear();
-        PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
-            ADD_FAILURE() << HostedDisplay::describe (error);
     }
 
+    // The units' needles rest, and their meter face is the window's own.
     SimulatedUnit& startUnit (const std::string& address, int input)
     {
-        units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (address)));
-        auto& unit = *units.back();
-        unit.setControl (inputAddress, { input, unitRange, 0, 0, 0 });
-        unit.setControl (modeAddress, { unitProgram, 23, 0, 0, 0 });
-        unit.setControl (meterFaceAddress, { meterFace, 23, 0, 0, 0 });
-        unit.setComp (restingComp, restingComp);
-        unit.setStatusInterval (30);
-        EXPECT_TRUE (unit.start()) << unit.lastError();
-        return unit;
+        return HostedWindowTest::startUnit (address, input, [] (SimulatedUnit& unit)
+        {
+            unit.setControl (meterFaceAddress, { meterFace, 23, 0, 0, 0 });
+            unit.setComp (restingComp, restingComp);
+        });
     }
 
-    // An instance that has linked the unit: it asked the unit for its port and took its input.
+    // An instance that has linked the unit.
     Session& createLinked (const SimulatedUnit& unit)
     {
         sessions.push_back (std::make_unique<Session>());
         auto& session = *sessions.back();
-        auto& host = HostedPlugins::get (GetParam());
-        session.instance = host.createInstance();
-        EXPECT_NE (session.instance, nullptr) << host.error();
-        if (session.instance == nullptr)
-            return session;
-
-        const auto input = (float) unit.control (inputAddress).value / (float) unitRange;
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! pathsTo (unit, "/info").empty() && std::abs (session.value (0) - input) < 0.006f; }, 30000))
-            << "no link to " << unit.identity().address << ": the input is at " << session.value (0);
+        session.instance = create();
+        if (session.instance != nullptr)
+        {
+            EXPECT_TRUE (linksWithin (*session.instance, unit, 30000));
+        }
         return session;
     }
 
@@ -236,9 +216,7 @@ protected:
     // Closes the windows and removes the instances, as a host does when a session closes.
     void removeAll()
     {
-        for (auto& session : sessions)
-            close (*session);
-        sessions.clear();
+        removeInstances();
         PluginHost::pumpMessages (100);
     }
 
@@ -326,8 +304,6 @@ protected:
         }
     }
 
-    std::vector<std::unique_ptr<SimulatedUnit>> units;
-    XErrorRecorder xErrors;
     std::vector<std::unique_ptr<Session>> sessions;
 };
 
@@ -644,4 +620,4 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
     EXPECT_LT (longestBlockMs.load(), 1000.0) << "a block waited on the window";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedEditorSessionTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedEditorSessionTest);

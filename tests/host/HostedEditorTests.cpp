@@ -4,11 +4,8 @@
 // pictures or the unit, a host may open and close it many times over one instance, and the
 // host's automation goes on reaching the unit while it is open.
 
-#include "HostedDisplay.h"
-#include "HostedPlugins.h"
-#include "HostedState.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "net/WindowSnapshots.h"
 #include "sim/SimulatedUnit.h"
 
@@ -19,14 +16,11 @@
 #include <string>
 #include <vector>
 
-using Format = PluginHost::Format;
-
 namespace
 {
 // The panel at the default GUI size of 0.1.
 constexpr int panelWidth = 880, panelHeight = 240;
 
-using HostedDisplay::HostWindow;
 using HostedDisplay::meterFace;
 using HostedDisplay::picturesTimeoutMs;
 using HostedDisplay::unitInput;
@@ -36,7 +30,6 @@ using HostedDisplay::shownOnTheDisplay;
 using HostedDisplay::showsThePanel;
 using HostedDisplay::Tones;
 using HostedDisplay::tonesOf;
-using HostedDisplay::XErrorRecorder;
 
 using PictureCheck = bool (*) (const Tones&);
 
@@ -47,34 +40,23 @@ bool showsTheAddressEntry (const Tones& tones)
     return tones.light > 0.8 && tones.dark > 0.005;
 }
 
-class HostedEditorTest : public testing::TestWithParam<Format>
+class HostedEditorTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedWindowTest::SetUp());
         unit.setControl (inputAddress, { unitInput, 1023, 0, 0, 0 });
         unit.setControl (meterFaceAddress, { meterFace, 23, 0, 0, 0 });
         unit.setStatusInterval (30);
     }
 
-    // The host closes the window before the instance, whatever the test did.
-    void TearDown() override
-    {
-        closeEditor();
-        instance.reset();
-        PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
-            ADD_FAILURE() << HostedDisplay::describe (error);
-    }
+    void removeInstances() override { instance.reset(); }
 
     void createInstance()
     {
-        auto& host = HostedPlugins::get (GetParam());
-        instance = host.createInstance();
-        ASSERT_NE (instance, nullptr) << host.error();
+        instance = create();
+        ASSERT_NE (instance, nullptr);
     }
 
     // An instance that has linked the unit and taken its input position.
@@ -82,30 +64,11 @@ protected:
     {
         ASSERT_TRUE (unit.start()) << unit.lastError();
         createInstance();
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (inputValue() - unitInput / 1023.0) < 0.006; }, 60000))
+        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return showsTheUnitsInput (*instance, unitInput); }, 60000))
             << "no link: the input is at " << inputValue();
     }
 
     float inputValue() const { return instance->getParameters()[0]->getValue(); }
-
-    void openEditor()
-    {
-        ASSERT_TRUE (instance->hasEditor());
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 40));
-        ASSERT_NE (window->getPeer(), nullptr);
-    }
-
-    // Returns how long deleting the editor took; the window goes after it, as in a host.
-    double closeEditor()
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        editor.reset();
-        const auto took = PluginHost::millisecondsSince (start);
-        window.reset();
-        return took;
-    }
 
     bool showsThePanelSize() const
     {
@@ -145,20 +108,10 @@ protected:
                               << "; snapshot " << name;
     }
 
-    std::vector<std::string> knobPaths() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& request : unit.receivedRequests())
-            if (request.path.rfind ("/knob?", 0) == 0)
-                paths.push_back (request.path);
-        return paths;
-    }
+    HostedUnits::Paths knobPaths() const { return HostedUnits::pathsTo (unit, "/knob?"); }
 
     SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
-    XErrorRecorder xErrors;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
 };
 } // namespace
 
@@ -167,7 +120,7 @@ protected:
 TEST_P (HostedEditorTest, TheWindowOpensAtThePanelSizeWithoutAUnit)
 {
     createInstance();
-    openEditor();
+    openEditor (*instance);
     expectThePanelSize();
     expectThePicture (showsTheAddressEntry, "hosted-no-device");
     EXPECT_TRUE (showsThePanelSize()) << editorSize();
@@ -176,7 +129,7 @@ TEST_P (HostedEditorTest, TheWindowOpensAtThePanelSizeWithoutAUnit)
 TEST_P (HostedEditorTest, TheWindowOpensAtThePanelSizeWithALinkedUnit)
 {
     createLinked();
-    openEditor();
+    openEditor (*instance);
     expectThePanelSize();
     expectThePicture (showsThePanel, "hosted-stereo");
     EXPECT_TRUE (showsThePanelSize()) << editorSize();
@@ -193,7 +146,7 @@ TEST_P (HostedEditorTest, AStoredUnitSwitchedOnLaterIsLinked)
     ASSERT_TRUE (unit.start()) << unit.lastError();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     createInstance();
-    openEditor();
+    openEditor (*instance);
     expectThePicture (showsTheAddressEntry, "hosted-stored-unit-off");
     EXPECT_GT (std::abs (inputValue() - unitInput / 1023.0), 0.006) << "linked a unit that refused";
 
@@ -223,14 +176,14 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
         for (const int openForMs : { 0, 5, 60, 400, 0, 30 })
         {
             SCOPED_TRACE (openForMs);
-            openEditor();
+            openEditor (*instance);
             PluginHost::pumpMessages (openForMs);
             EXPECT_LT (closeEditor(), 1000.0);
             EXPECT_EQ (instance->getActiveEditor(), nullptr);
         }
 
         // Still a working window after all that.
-        openEditor();
+        openEditor (*instance);
         expectThePanelSize();
         expectThePicture (linked ? PictureCheck (showsThePanel) : showsTheAddressEntry, linked ? "hosted-reopened-stereo" : "hosted-reopened-no-device");
         EXPECT_LT (closeEditor(), 1000.0);
@@ -238,7 +191,7 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
         // The window's picture loader starts again and is cut short: a host unloads the
         // module once its last instance is gone (JUCE's VST2 hosting does), so nothing of
         // the plug-in may still run when the instance has closed (a crash here otherwise).
-        openEditor();
+        openEditor (*instance);
         EXPECT_LT (closeEditor(), 1000.0);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         instance.reset();
@@ -251,7 +204,7 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
 TEST_P (HostedEditorTest, AutomationReachesTheUnitWhileTheWindowIsOpen)
 {
     createLinked();
-    openEditor();
+    openEditor (*instance);
     // The window's first run, once its pictures are in, sends the unit its own meter face.
     const auto meterFaceRequest = "/knob?" + std::to_string (meterFaceAddress) + "/" + std::to_string (meterFace);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { const auto paths = knobPaths(); return std::find (paths.begin(), paths.end(), meterFaceRequest) != paths.end(); }, (int) picturesTimeoutMs))
@@ -265,7 +218,7 @@ TEST_P (HostedEditorTest, AutomationReachesTheUnitWhileTheWindowIsOpen)
     EXPECT_EQ (knobPaths(), std::vector<std::string> { "/knob?2/255.75" });
     EXPECT_EQ (unit.control (inputAddress).value, 255);
     EXPECT_FLOAT_EQ (inputValue(), 0.25f);
-    EXPECT_EQ (HostedState::knobText (HostedState::current (*instance, GetParam()), 0), "0.25");
+    EXPECT_EQ (knobText (*instance, 0), "0.25");
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedEditorTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedEditorTest);

@@ -2,17 +2,14 @@
 // processor's own timer takes them onto the knobs, so a value it missed would be gone from
 // what the host reads back, saves in its session and restores.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <map>
-
-using Format = PluginHost::Format;
 
 namespace
 {
@@ -47,31 +44,17 @@ bool near (double a, double b)
     return std::abs (a - b) < 1.0e-4;
 }
 
-class HostedHostValueTest : public testing::TestWithParam<Format>
+class HostedHostValueTest : public HostedFormatTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> create()
     {
-        auto& host = HostedPlugins::get (GetParam());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
+        auto instance = HostedFormatTest::create();
         if (instance != nullptr)
         {
             EXPECT_GE (instance->getParameters().size(), 16);
         }
         return instance;
-    }
-
-    static void setHostValue (juce::AudioPluginInstance& instance, int parameter, float value)
-    {
-        instance.getParameters()[parameter]->setValue (value);
     }
 
     // The host reads every value back and the state it saves holds each one.
@@ -122,14 +105,14 @@ TEST_P (HostedHostValueTest, HostValuesAreReadBackSavedAndRestored)
 {
     auto instance = create();
     ASSERT_NE (instance, nullptr);
-    const auto modeBefore = HostedState::knobText (HostedState::current (*instance, GetParam()), modeParameter);
+    const auto modeBefore = knobText (*instance, modeParameter);
 
     for (const auto& [parameter, value] : distinctValues)
-        setHostValue (*instance, parameter, value);
-    setHostValue (*instance, modeParameter, 0.5f);   // the unit's to set: no host value moves it
+        automate (*instance, parameter, value);
+    automate (*instance, modeParameter, 0.5f);   // the unit's to set: no host value moves it
 
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return holds (*instance, distinctValues); }, 1000));
-    EXPECT_EQ (HostedState::knobText (HostedState::current (*instance, GetParam()), modeParameter), modeBefore);
+    EXPECT_EQ (knobText (*instance, modeParameter), modeBefore);
     expectTheValuesSurvive (std::move (instance), distinctValues);
 }
 
@@ -140,14 +123,14 @@ TEST_P (HostedHostValueTest, AfterABurstOfChangesTheLastValueWins)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     for (const auto& [parameter, value] : distinctValues)
-        setHostValue (*instance, parameter, value);
+        automate (*instance, parameter, value);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return holds (*instance, distinctValues); }, 1000));
 
     constexpr int changesPerParameter = 40;
     for (int step = 1; step <= changesPerParameter; ++step)
     {
         for (const auto& [parameter, end] : burstEnds)
-            setHostValue (*instance, parameter, step == changesPerParameter ? end : burstValue (step, parameter, end));
+            automate (*instance, parameter, step == changesPerParameter ? end : burstValue (step, parameter, end));
         if (step % 3 == 0)
             PluginHost::pumpMessages (7);   // shorter than a tick: some changes meet one, some do not
     }
@@ -164,18 +147,17 @@ TEST_P (HostedHostValueTest, AChangeAndItsWayBackWithinATickEndAtTheWayBack)
     auto instance = create();
     ASSERT_NE (instance, nullptr);
     for (const auto& [parameter, value] : distinctValues)
-        setHostValue (*instance, parameter, value);
+        automate (*instance, parameter, value);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return holds (*instance, distinctValues); }, 1000));
 
     for (const auto& [parameter, value] : distinctValues)
     {
-        setHostValue (*instance, parameter, burstEnds.at (parameter));
-        setHostValue (*instance, parameter, value);
+        automate (*instance, parameter, burstEnds.at (parameter));
+        automate (*instance, parameter, value);
     }
 
     expectTheValuesSurvive (std::move (instance), distinctValues);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedHostValueTest, testing::Values (Format::vst3, Format::vst2),
-                          HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedHostValueTest);
 } // namespace

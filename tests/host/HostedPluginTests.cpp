@@ -1,7 +1,7 @@
 // The built VST3 and VST2 binaries, loaded through JUCE's own hosting as a host would load
 // them: what each format publishes, the audio path, and the life of instances.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "TestEnvironment.h"
 
 #include <juce_core/juce_core.h>
@@ -110,23 +110,11 @@ juce::AudioBuffer<float> makeProbeSignal (int numChannels, int numSamples, juce:
     return buffer;
 }
 
-class HostedPluginTest : public testing::TestWithParam<Format>
+class HostedPluginTest : public HostedFormatTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-    }
-
-    PluginHost& host() { return HostedPlugins::get (GetParam()); }
-
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        auto instance = host().createInstance();
-        EXPECT_NE (instance, nullptr) << host().error();
-        return instance;
-    }
+    // Only the test of the product folder needs it empty, and empties it itself.
+    void SetUp() override { assertTheScanSucceeded(); }
 };
 
 TEST_P (HostedPluginTest, PublishesItsIdentity)
@@ -369,6 +357,5 @@ TEST_P (HostedPluginTest, WritesItsSettingsFolderAndDailyLog)
         << log.getFullPathName() << " was not written; the folder holds:" << listProductFolder();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, testing::Values (Format::vst3, Format::vst2),
-                          HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedPluginTest);
 } // namespace

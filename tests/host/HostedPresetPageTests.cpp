@@ -3,8 +3,7 @@
 // and the linked unit receives them, and the window closes while the page is shown.
 
 #include "CallWatchdog.h"
-#include "HostedDisplay.h"
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "core/SettingsDocument.h"
@@ -73,14 +72,12 @@ struct Preset
 const Preset bright { "Bright.fxb", 0.3f, 0.62f, 0.12f };
 const Preset dark { "Dark.fxb", 0.71f, 0.25f, 0.84f };
 
-class HostedPresetPageTest : public testing::TestWithParam<Format>
+class HostedPresetPageTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedWindowTest::SetUp());
 
         presetRoot = PresetFiles::RootFolder ("Vellmorin");
         ASSERT_TRUE (presetRoot.isAChildOf (TestEnvironment::home())) << presetRoot.getFullPathName();
@@ -88,15 +85,7 @@ protected:
         ASSERT_TRUE (presetRoot.createDirectory());
     }
 
-    // The host closes the window before the instance, whatever the test did.
-    void TearDown() override
-    {
-        closeWindow();
-        instance.reset();
-        PluginHost::pumpMessages (20);
-        for (const auto& error : XErrorRecorder::takeTheTestsOwn())
-            ADD_FAILURE() << HostedDisplay::describe (error);
-    }
+    void removeInstances() override { instance.reset(); }
 
     // In the plug-in's own file layout, as its "Save" writes it.
     void writePreset (const Preset& preset) const
@@ -105,44 +94,12 @@ protected:
         ASSERT_TRUE (SettingsDocument::build (preset.knobValues())->writeTo (file)) << file.getFullPathName();
     }
 
-    void startUnit()
-    {
-        unit = std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (unitAddress));
-        unit->setControl (inputAddress, { unitInput, unitRange, 0, 0, 0 });
-        unit->setControl (modeAddress, { unitProgram, 23, 0, 0, 0 });
-        unit->setStatusInterval (30);
-        ASSERT_TRUE (unit->start()) << unit->lastError();
-    }
-
-    // An instance that has linked the unit: it asked for the unit's port and took its input.
+    // An instance that has linked the unit.
     void createLinked()
     {
-        auto& host = HostedPlugins::get (GetParam());
-        instance = host.createInstance();
-        ASSERT_NE (instance, nullptr) << host.error();
-        const auto input = (float) unitInput / (float) unitRange;
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return ! HostedUnits::pathsTo (*unit, "/info").empty() && std::abs (value (inputKnob) - input) < 0.006f; }, 30000))
-            << "no link to " << unitAddress << ": the input is at " << value (inputKnob);
-    }
-
-    void openWindow()
-    {
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        // Below the other window tests' windows, which open above. Scenarios that click take
-        // turns (a resource lock of the test build).
-        window = std::make_unique<HostWindow> (*editor, juce::Point<int> (40, 780));
-        ASSERT_NE (window->getPeer(), nullptr);
-    }
-
-    // How long deleting the editor took; the host's window goes after it.
-    double closeWindow()
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        editor.reset();
-        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-        window.reset();
-        return took;
+        instance = create();
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (linksWithin (*instance, *unit, 30000));
     }
 
     juce::Image picture() const { return window != nullptr ? shownOnTheDisplay (*window) : juce::Image(); }
@@ -152,11 +109,13 @@ protected:
     {
         writePreset (bright);
         writePreset (dark);
-        startUnit();
+        unit = &startUnit (unitAddress, unitInput);
         createLinked();
         ASSERT_FALSE (HasFatalFailure());
         ASSERT_FALSE (hostHolds (bright) || hostHolds (dark));
-        openWindow();
+        // Below the other window tests' windows, which open above. Scenarios that click take
+        // turns (a resource lock of the test build).
+        openEditor (*instance, { 40, 780 });
         ASSERT_FALSE (HasFatalFailure());
         showThePresetPage();
     }
@@ -227,11 +186,8 @@ protected:
     }
 
     juce::File presetRoot;
-    std::unique_ptr<SimulatedUnit> unit;
-    XErrorRecorder xErrors;
+    SimulatedUnit* unit = nullptr;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
 };
 } // namespace
 
@@ -286,14 +242,14 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
             << c.preset.fileName << " did not stay: " << hostAndUnit();
     }
 
-    EXPECT_LT (closeWindow(), 1000.0) << "closing the window on the page hung";
+    EXPECT_LT (closeEditor(), 1000.0) << "closing the window on the page hung";
 
     // The instance lives on without its window: the host's automation still reaches the unit.
     instance->getParameters()[inputKnob]->setValue (0.4f);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (inputAddress, 0.4f); }, 5000)) << hostAndUnit();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPresetPageTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedPresetPageTest);
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The host's session through the built binaries: the state chunk a host stores and restores,
 // and the parameters it reads back.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "TestEnvironment.h"
 
@@ -9,13 +9,9 @@
 
 #include <array>
 
-using Format = PluginHost::Format;
-
 namespace
 {
 constexpr int knobCount = 20;
-
-using HostedState::knobText;
 
 // Values on the knobs' grid (steps of 0.01, the Mode knob in whole programs).
 juce::MemoryBlock stateWithDistinctValues()
@@ -51,24 +47,7 @@ void writeInstanceSettings (bool zeroPreset)
     }
 }
 
-class HostedStateTest : public testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        auto& host = HostedPlugins::get (GetParam());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
-    }
-};
+class HostedStateTest : public HostedFormatTest {};
 
 TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
 {
@@ -79,8 +58,8 @@ TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
     const auto taken = HostedState::current (*first, GetParam());
 
     for (int i = 0; i < knobCount; ++i)
-        EXPECT_NEAR (knobText (taken, i).getDoubleValue(), knobText (original, i).getDoubleValue(), 1.0e-6)
-            << "knob " << i << ": " << knobText (taken, i);
+        EXPECT_NEAR (HostedState::knobText (taken, i).getDoubleValue(), HostedState::knobText (original, i).getDoubleValue(), 1.0e-6)
+            << "knob " << i << ": " << HostedState::knobText (taken, i);
 
     first.reset();
     auto second = create();
@@ -131,7 +110,7 @@ TEST_P (HostedStateTest, TheZeroPresetSettingDecidesAboutAnAllZeroState)
         const auto zeros = stateWithAllKnobsAt ("0");
         HostedState::restore (*instance, GetParam(), zeros);
 
-        EXPECT_EQ (knobText (HostedState::current (*instance, GetParam()), 4), zeroPreset ? "0.5" : "0");
+        EXPECT_EQ (knobText (*instance, 4), zeroPreset ? "0.5" : "0");
     }
 }
 
@@ -158,6 +137,5 @@ TEST_P (HostedStateTest, ChunksThatAreNoStateChangeNothing)
     EXPECT_EQ (HostedState::current (*instance, GetParam()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedStateTest, testing::Values (Format::vst3, Format::vst2),
-                          HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedStateTest);
 } // namespace

@@ -3,7 +3,7 @@
 // restored session goes to the unit as a whole, and neither a link nor a lost unit changes
 // anything on the other side.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
 #include "TestEnvironment.h"
@@ -19,7 +19,6 @@
 #include <optional>
 #include <utility>
 
-using Format = PluginHost::Format;
 using HostedUnits::inputAddress;
 using HostedUnits::modeAddress;
 
@@ -164,13 +163,12 @@ bool sameControls (const std::array<SimulatedUnit::Control, SimulatedUnit::addre
     return true;
 }
 
-class HostedSyncTest : public testing::TestWithParam<Format>
+class HostedSyncTest : public HostedFormatTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
+        ASSERT_NO_FATAL_FAILURE (HostedFormatTest::SetUp());
         setUpUnit();
     }
 
@@ -188,10 +186,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> create()
     {
         EXPECT_TRUE (unit.start()) << unit.lastError();
-        auto& host = HostedPlugins::get (GetParam());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
+        return HostedFormatTest::create();
     }
 
     // An instance that has linked the unit and taken its positions.
@@ -220,16 +215,6 @@ protected:
         return shows (0, inputAddress) && shows (15, mixRightAddress);
     }
 
-    juce::String knobText (juce::AudioPluginInstance& instance, int index) const
-    {
-        return HostedState::knobText (HostedState::current (instance, GetParam()), index);
-    }
-
-    juce::String stateText (juce::AudioPluginInstance& instance, const juce::String& child) const
-    {
-        return HostedState::childText (HostedState::current (instance, GetParam()), child);
-    }
-
     std::vector<SimulatedUnit::Request> knobRequests() const
     {
         std::vector<SimulatedUnit::Request> found;
@@ -239,22 +224,11 @@ protected:
         return found;
     }
 
-    std::vector<std::string> knobPaths() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& request : knobRequests())
-            paths.push_back (request.path);
-        return paths;
-    }
+    HostedUnits::Paths knobPaths() const { return HostedUnits::pathsTo (unit, "/knob?"); }
 
     bool waitForKnobRequests (size_t count, int timeoutMs = 5000) const
     {
         return PluginHost::pumpUntil ([&] { return knobRequests().size() >= count; }, timeoutMs);
-    }
-
-    static void automate (juce::AudioPluginInstance& instance, int parameter, float value)
-    {
-        instance.getParameters()[parameter]->setValue (value);
     }
 
     SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
@@ -412,7 +386,7 @@ TEST_P (HostedSyncTest, ASessionRestoredBeforeTheHostActivatesTheInstanceStays)
 {
     HostedUnits::storeAddress (1, unit.identity().address);
     ASSERT_TRUE (unit.start()) << unit.lastError();
-    auto instance = HostedPlugins::get (GetParam()).createUnprepared();
+    auto instance = host().createUnprepared();
     ASSERT_NE (instance, nullptr);
     PluginHost::pumpMessages (1000);   // the stored unit links within milliseconds
 
@@ -599,5 +573,5 @@ TEST_P (HostedSyncTest, FastAutomationEndsAtTheLastValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedSyncTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedSyncTest);
 } // namespace

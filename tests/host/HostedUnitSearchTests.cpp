@@ -1,13 +1,12 @@
 // The unit search through the built binaries: a new instance on a network with one unit
 // finds it, links it and keeps it for the next session.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
 
-using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
 using HostedPlugins::todaysLog;
 
@@ -18,23 +17,13 @@ juce::File masterSettings (const juce::String& name)
     return TestEnvironment::productFolder().getChildFile ("1").getChildFile (name);
 }
 
-class HostedUnitSearchTest : public testing::TestWithParam<Format>
+class HostedUnitSearchTest : public HostedFormatTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (GetParam());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedFormatTest::SetUp());
         ASSERT_TRUE (unit.start()) << unit.lastError();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create()
-    {
-        auto& host = HostedPlugins::get (GetParam());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
     }
 
     SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
@@ -85,6 +74,5 @@ TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
     EXPECT_EQ (unit.discoveryRequestsReceived(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedUnitSearchTest, testing::Values (Format::vst3, Format::vst2),
-                          HostedPlugins::testName);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedUnitSearchTest);
 } // namespace

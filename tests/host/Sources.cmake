@@ -2,6 +2,7 @@
 # in the test support library).
 set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedPlugins.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedFormatTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPluginTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedStateTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedSyncTests.cpp

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "HostedDisplay.h"
+#include "HostedPlugins.h"
+#include "sim/SimulatedUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A scenario with the built binary of one format in the test host, run for each format
+// (INSTANTIATE_FOR_BOTH_FORMATS). Message thread.
+class HostedFormatTest : public testing::TestWithParam<PluginHost::Format>
+{
+protected:
+    using Format = PluginHost::Format;
+
+    // The binary was scanned, and the product folder is empty, as on a fresh install.
+    void SetUp() override;
+    // Fails the test when the scan of the binary failed.
+    void assertTheScanSucceeded() const;
+
+    PluginHost& host() const { return HostedPlugins::get (GetParam()); }
+
+    // Prepared to play, as a host puts it on a track; null, with the host's error recorded as
+    // a failure, when the plug-in cannot be created.
+    std::unique_ptr<juce::AudioPluginInstance> create() const;
+
+    // A knob and a child of "Root" ("DualMono") in the state the host would save now.
+    juce::String knobText (juce::AudioPluginInstance& instance, int index) const;
+    juce::String stateText (juce::AudioPluginInstance& instance, const juce::String& child) const;
+
+    static void automate (juce::AudioPluginInstance& instance, int parameter, float value);
+
+    // Only a linked instance hears its unit's status: its Input L shows the unit's input
+    // position (of 0..1023).
+    static bool showsTheUnitsInput (juce::AudioPluginInstance& instance, int unitPosition);
+    // Pumps until the instance has linked the unit: it asked the unit for its status port and
+    // took its input position.
+    static testing::AssertionResult linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs);
+};
+
+// Runs the suite once per format, its tests named "Formats/<suite>.<test>/VST3" and ".../VST".
+#define INSTANTIATE_FOR_BOTH_FORMATS(fixture)                                                                   \
+    INSTANTIATE_TEST_SUITE_P (Formats, fixture, testing::Values (PluginHost::Format::vst3, PluginHost::Format::vst2), \
+                              HostedPlugins::testName)
+
+// A hosted scenario with the plug-in's window on the virtual display. Whatever the test did,
+// the host closes the window before the instances, and the X errors the test caused fail it.
+class HostedWindowTest : public HostedFormatTest
+{
+protected:
+    void TearDown() override;
+
+    // The host removes the test's instances once their windows are closed.
+    virtual void removeInstances() {}
+    // X errors of the scenario that are no fault of the plug-in.
+    virtual bool isForgiven (const HostedDisplay::XErrorSeen&) const { return false; }
+
+    // The instance's window in a host's window at the position; one at a time.
+    void openEditor (juce::AudioPluginInstance& instance, juce::Point<int> position = { 40, 40 });
+    // How long deleting the editor took; the host's window goes after it.
+    double closeEditor();
+
+    // A unit at the address with its Input L at the position (of 0..1023), the program of
+    // the scenarios on its Mode and a status every 30 ms; arranged further, then started. It
+    // runs until the test ends.
+    SimulatedUnit& startUnit (const std::string& address, int input, const std::function<void (SimulatedUnit&)>& arrange = {});
+
+    HostedDisplay::XErrorRecorder xErrors;
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostedDisplay::HostWindow> window;
+};
