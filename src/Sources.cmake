@@ -34,6 +34,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/link/Broadcast.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/StatusPort.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/InstanceTables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/link/UnitLink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/PluginCommunication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/MasterDeviceChecker.cpp

@@ -3,6 +3,7 @@
 #include "core/GlobalData.h"
 #include "core/SafeAndLoad.h"
 #include "link/TCPIP.h"
+#include "link/UnitLink.h"
 
 JUCE_IMPLEMENT_SINGLETON (DeviceDialogs)
 
@@ -72,8 +73,10 @@ void DeviceDialogs::UnitChosen (const Instance& instance, const std::string& add
 
     if (data.GetChoiceAwaited())
     {
+        // The registration thread links it; the address is stored at once all the same.
         data.SetDeviceIp (address);
         data.SetDeviceChosen (true);
+        SafeAndLoad (instance.data.get(), instance.constants.get()).SafeFiles (1, "IP", address);
     }
     else
     {
@@ -81,19 +84,11 @@ void DeviceDialogs::UnitChosen (const Instance& instance, const std::string& add
         // The serial number and the status port of the chosen unit are read on a worker.
         data.SetDeviceSelected (true);
     }
-
-    SafeAndLoad (instance.data.get(), instance.constants.get()).SafeFiles (1, "IP", address);
 }
 
 void DeviceDialogs::LinkUnit (const Instance& instance, const std::string& address)
 {
-    auto& data = *instance.data;
-    instance.tcpip->SetIP (address);
-    data.SetDeviceIp (address);
-    data.SetStatusPort (0);   // another unit's port would be read: asked for afresh
-    data.SetDeviceFound();
-    data.SetDeviceFinderDone();
-    data.SetDeviceSearchActive (0);
+    UnitLink (*instance.data, *instance.tcpip).Link (address, UnitLink::chosenInDialog);
 }
 
 void DeviceDialogs::StopWaiting (const Instance& instance)

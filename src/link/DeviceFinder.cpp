@@ -2,6 +2,7 @@
 
 #include "Broadcast.h"
 #include "TCPIP.h"
+#include "UnitLink.h"
 #include "UnitProtocol.h"
 #include "UnitQueries.h"
 
@@ -45,8 +46,6 @@ int DeviceFinder::findDevice()
     if (stored > 0)
     {
         log (35, "Device gefunden ", __LINE__);
-        storeSerialOfLinkedUnit();
-        globalData->SetStatusPort (GetDevicePort());
         globalData->SetDeviceCheckDone (true);
         link = true;
     }
@@ -61,8 +60,6 @@ int DeviceFinder::findDevice()
         {
             case 1:
                 log (35, " Mit Broadcast Device gefunden ", __LINE__);
-                storeSerialOfLinkedUnit();
-                globalData->SetStatusPort (GetDevicePort());
                 link = true;
                 break;
             case 2:
@@ -86,24 +83,18 @@ int DeviceFinder::findDevice()
         }
     }
 
+    // The client points at the unit that passed. The link reports the end of the search last,
+    // as every other way out does.
     if (link)
     {
-        globalData->SetDeviceFound();
-        result = 1;
+        const auto logger = [this] (int code, const std::string& message) { log (code, message, __LINE__); };
+        UnitLink (*globalData, *tcpip, InstanceTables::noNumber, logger).Link (tcpip->GetIP(), UnitLink::foundBySearch);
+        return 1;
     }
 
-    // Last: the editor picks its view from deviceFound the moment it sees the search end.
     globalData->SetDeviceFinderDone();
     globalData->SetDeviceSearchActive (0);
     return result;
-}
-
-// A failed reading must not replace a good serial: the next session would reject the unit.
-void DeviceFinder::storeSerialOfLinkedUnit()
-{
-    const auto serial = GetSerialFromDevice();
-    if (serial != UnitQueries::serialReadError || globalData->GetSerial().empty())
-        globalData->SetSerial (serial);
 }
 
 //==============================================================================

@@ -54,7 +54,6 @@ public:
 
 private:
     void log (int code, const std::string& message, int line) const;
-    void storeSerialOfLinkedUnit();
     bool UsedByAnotherInstance (const std::string& address) const;
 
     std::shared_ptr<const ProductConstants> globalSettings;

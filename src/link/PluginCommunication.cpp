@@ -2,6 +2,7 @@
 
 #include "DeviceFinder.h"
 #include "TCPIP.h"
+#include "UnitLink.h"
 
 #include "core/GlobalData.h"
 #include "core/Log.h"
@@ -407,8 +408,7 @@ bool isOffered (const InstanceTables::Offer& offer, const std::string& address)
 }
 } // namespace
 
-// The slave's side of an offer. Wherever a unit is linked, deviceFound is written before the
-// end of the search is reported: the editor picks its view from it when it sees the end.
+// The slave's side of an offer.
 struct PluginCommunication::SlaveChoice
 {
     enum class Outcome { linked, inUse, notAnswering };
@@ -428,14 +428,10 @@ struct PluginCommunication::SlaveChoice
         if (check != 1 && (isStoredUnit || check != 2))
             return Outcome::notAnswering;
 
-        if (! tables().ClaimUnit (own, address, InstanceTables::Claim::exclusive))
+        if (! UnitLink (*context.globalData, *context.tcpip, own).Link (address, UnitLink::offeredByMaster))
             return Outcome::inUse;
 
-        context.globalData->SetDeviceIp (address);
-        context.tcpip->SetIP (address);
         tables().ClearOfferedIps (own);
-        context.globalData->SetDeviceFound();
-        context.globalData->SetDeviceFinderDone();
         return Outcome::linked;
     }
 
@@ -471,10 +467,7 @@ struct PluginCommunication::SlaveChoice
         }
 
         // The user's choice: a unit another instance drives is shared knowingly.
-        tables().ClaimUnit (context.instanceNumber, chosen, InstanceTables::Claim::shared);
-        context.tcpip->SetIP (chosen);
-        data.SetDeviceFound();
-        data.SetDeviceFinderDone();
+        UnitLink (data, *context.tcpip, context.instanceNumber).Link (chosen, UnitLink::chosenFromOffer);
         return chosen;
     }
 

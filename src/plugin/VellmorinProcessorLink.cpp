@@ -15,6 +15,7 @@
 #include "link/InstanceTables.h"
 #include "link/PluginCommunication.h"
 #include "link/TCPIP.h"
+#include "link/UnitLink.h"
 #include "link/UnitProtocol.h"
 #include "link/UnitQueries.h"
 
@@ -165,17 +166,8 @@ void VellmorinProcessor::ConnectToSelectedDevice()
 
     StartRecordWork ([address = globalData->GetDeviceIp()] (SyncRecord&, const LinkObjects& link)
                      {
-                         auto& data = *link.globalData;
-                         link.tcpip->SetIP (address);
-
                          const auto logger = loggerFor (link.constants->GetProductName());
-                         const auto serial = UnitQueries::ReadDeviceSerial (*link.tcpip, logger);
-                         // A failed reading must not replace a good serial: the next session
-                         // would reject the unit.
-                         if (serial != UnitQueries::serialReadError || data.GetSerial().empty())
-                             data.SetSerial (serial);
-
-                         data.SetStatusPort (UnitQueries::ReadDevicePort (*link.tcpip, logger));
+                         UnitLink (*link.globalData, *link.tcpip, InstanceTables::noNumber, logger).Link (address, UnitLink::chosenUnitRead);
                      });
 }
 
@@ -241,9 +233,11 @@ void VellmorinProcessor::CheckStoredUnit (SyncRecord& record, const LinkObjects&
 void VellmorinProcessor::LinkUnitThatAnswersAgain()
 {
     auto& record = *sync;
-    const int own = pluginCommunication->GetInstanceNumber();
-    // The test and the claim are one step: two instances never take one unit unasked.
-    if (own != 0 && ! InstanceTables::forThisModule().ClaimUnit (own, record.relinkAddress, InstanceTables::Claim::exclusive))
+    // The test and the claim are one step: two instances never take one unit unasked. The
+    // record is set for the new link after it, within this tick: no worker owns the record now,
+    // and the synchronisation that reads it runs on the next tick.
+    const UnitLink link (*globalData, *tcpip, pluginCommunication->GetInstanceNumber());
+    if (! link.Link (record.relinkAddress, UnitLink::answersAgain))
         return;
 
     const bool wasLost = record.unitLost;
@@ -257,8 +251,4 @@ void VellmorinProcessor::LinkUnitThatAnswersAgain()
         stateLoaded = true;
     else
         record.unitRecalled = false;
-
-    tcpip->SetIP (record.relinkAddress);
-    globalData->SetDeviceIp (record.relinkAddress);
-    globalData->SetDeviceFound();
 }

@@ -1,0 +1,57 @@
+#include "UnitLink.h"
+
+#include "TCPIP.h"
+
+#include "core/GlobalData.h"
+
+UnitLink::UnitLink (GlobalData& globalData, TCPIP& client, int number, UnitQueries::Logger logger)
+    : data (globalData),
+      tcpip (client),
+      instanceNumber (number),
+      log (logger ? std::move (logger) : [] (int, const std::string&) {})
+{
+}
+
+bool UnitLink::Link (const std::string& address, const Options& options) const
+{
+    if (! Claimed (address, options.claim))
+        return false;
+
+    tcpip.SetIP (address);
+    if (options.address == Address::clientAndShared)
+        data.SetDeviceIp (address);
+
+    if (options.serial == Serial::readFromUnit)
+        TakeSerial (UnitQueries::ReadDeviceSerial (tcpip, log));
+
+    if (options.port == Port::readFromUnit)
+        data.SetStatusPort (UnitQueries::ReadDevicePort (tcpip, log));
+    else if (options.port == Port::askedAfresh)
+        data.SetStatusPort (0);
+
+    if (options.report == Report::nothing)
+        return true;
+    data.SetDeviceFound();
+    if (options.report == Report::foundThenFinderDone || options.report == Report::foundThenSearchEnded)
+        data.SetDeviceFinderDone();
+    if (options.report == Report::foundThenSearchEnded)
+        data.SetDeviceSearchActive (0);
+    return true;
+}
+
+// A shared claim is the user's word and stands whatever the tables say.
+bool UnitLink::Claimed (const std::string& address, Claim claim) const
+{
+    if (claim == Claim::none || instanceNumber == InstanceTables::noNumber)
+        return true;
+
+    const auto kind = claim == Claim::exclusive ? InstanceTables::Claim::exclusive : InstanceTables::Claim::shared;
+    const bool recorded = InstanceTables::forThisModule().ClaimUnit (instanceNumber, address, kind);
+    return recorded || claim == Claim::shared;
+}
+
+void UnitLink::TakeSerial (const std::string& serial) const
+{
+    if (serial != UnitQueries::serialReadError || data.GetSerial().empty())
+        data.SetSerial (serial);
+}
