@@ -24,10 +24,7 @@ bool UnitLink::Link (const std::string& address, const Options& options) const
     if (options.serial == Serial::readFromUnit)
         TakeSerial (UnitQueries::ReadDeviceSerial (tcpip, log));
 
-    if (options.port == Port::readFromUnit)
-        data.SetStatusPort (UnitQueries::ReadDevicePort (tcpip, log));
-    else if (options.port == Port::askedAfresh)
-        data.SetStatusPort (0);
+    data.SetStatusPort (options.port == Port::readFromUnit ? UnitQueries::ReadDevicePort (tcpip, log) : 0);
 
     if (options.report == Report::nothing)
         return true;

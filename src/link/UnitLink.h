@@ -40,9 +40,10 @@ public:
         readFromUnit   // a failed reading keeps a good serial: the next session would reject the unit
     };
 
+    // Never kept: the port of the unit linked before would be listened on, and the new unit,
+    // sending to its own, never heard.
     enum class Port
     {
-        kept,
         readFromUnit,  // 0 when the unit names none; the processor's status fetch asks again
         askedAfresh    // 0: the processor's status fetch reads it from the unit
     };
@@ -78,18 +79,18 @@ public:
     // The search of the master (or of the address entry) found the unit: it reads what it needs.
     static constexpr Options foundBySearch { Claim::none, Address::clientAndShared, Serial::readFromUnit,
                                              Port::readFromUnit, Report::foundThenSearchEnded };
-    // The user's answer in a dialog of the search: the serial and port follow on a worker.
+    // The user's answer in a dialog of the search.
     static constexpr Options chosenInDialog { Claim::none, Address::clientAndShared, Serial::kept,
                                               Port::askedAfresh, Report::foundThenSearchEnded };
     // A slave takes a unit the master offered, or its stored unit, without asking.
     static constexpr Options offeredByMaster { Claim::exclusive, Address::clientAndShared, Serial::kept,
-                                               Port::kept, Report::foundThenFinderDone };
+                                               Port::askedAfresh, Report::foundThenFinderDone };
     // A slave takes the unit the user chose of the master's offer.
     static constexpr Options chosenFromOffer { Claim::shared, Address::clientOnly, Serial::kept,
-                                               Port::kept, Report::foundThenFinderDone };
+                                               Port::askedAfresh, Report::foundThenFinderDone };
     // The stored unit answers again (after a loss, or switched on late); no search runs.
     static constexpr Options answersAgain { Claim::exclusive, Address::clientAndShared, Serial::kept,
-                                            Port::kept, Report::found };
+                                            Port::askedAfresh, Report::found };
     // A unit chosen in the menu or a chooser, on the worker that reads its serial and port.
     static constexpr Options chosenUnitRead { Claim::none, Address::clientOnly, Serial::readFromUnit,
                                               Port::readFromUnit, Report::nothing };

@@ -78,8 +78,9 @@ void VellmorinProcessor::StartStatusFetch()
                      });
 }
 
-// A unit linked by another instance's offer or a menu choice has no port yet. A unit whose
-// page names none is asked again every two seconds, not on every tick.
+// A unit linked without reading its port (an offer, a dialog's answer, the stored unit
+// answering again) has none yet. A unit whose page names none is asked again every two
+// seconds, not on every tick.
 void VellmorinProcessor::FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link)
 {
     if (link.globalData->GetStatusPort() != 0)

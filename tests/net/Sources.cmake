@@ -6,6 +6,7 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BroadcastTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceFinderTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginCommunicationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UnitLinkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MasterDeviceCheckerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorViewTests.cpp
