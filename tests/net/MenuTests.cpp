@@ -118,6 +118,16 @@ bool menuShowing()
     return false;
 }
 
+// A menu's window still on the desktop, shown or already hidden.
+bool menuOnTheDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->getName() == "menu")
+            return true;
+    return false;
+}
+
 class MenuTest : public TwoInstancesTest
 {
 protected:
@@ -257,6 +267,9 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
         pointer.press (which, true);
         const bool opened = waitFor ([] { return menuShowing(); }, which == 3 ? 3000 : 500);
         juce::PopupMenu::dismissAllActiveMenus();   // before the release, which could pick an item
+        // The release must reach the plug-in's window, not a menu still on its way out: JUCE
+        // would hold the button down and take the next press for a drag.
+        waitFor ([] { return ! menuOnTheDesktop(); }, 3000);
         PluginHost::pumpMessages (50);
         pointer.press (which, false);
         PluginHost::pumpMessages (100);
