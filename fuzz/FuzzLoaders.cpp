@@ -55,6 +55,9 @@ void readDeviceInfo (const std::string& text)
         require (name->size() <= 30);
     if (const auto mac = UnitProtocol::ReadMac (text))
         require (mac->size() <= 17);
+    if (const auto groups = UnitProtocol::ReadMacGroups (text))
+        for (const auto& group : *groups)
+            require (group.size() == 2);
 }
 
 void readBalance (const std::string& text)

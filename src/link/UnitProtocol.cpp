@@ -15,6 +15,7 @@ constexpr size_t serialValueOffset = 7;
 constexpr size_t serialValueLength = 10;
 constexpr size_t deviceNameLookedAt = 30;
 constexpr size_t macLength = 17;
+constexpr size_t macGroupsOffset = 6;   // past `mac: "`
 constexpr size_t balanceValueOffset = 5;
 constexpr size_t balanceValueLength = 5;
 constexpr size_t clipValueOffset = 6;
@@ -247,6 +248,18 @@ std::optional<std::string> UnitProtocol::ReadMac (const std::string& dinfoReply)
     if (! start)
         return std::nullopt;
     return dinfoReply.substr (*start, macLength);
+}
+
+std::optional<std::array<std::string, UnitProtocol::macGroupCount>> UnitProtocol::ReadMacGroups (const std::string& dinfoReply)
+{
+    const auto field = dinfoReply.find ("mac:");
+    if (field == std::string::npos || dinfoReply.size() < field + macGroupsOffset + macLength)
+        return std::nullopt;
+
+    std::array<std::string, macGroupCount> groups;
+    for (size_t k = 0; k < macGroupCount; ++k)
+        groups[k] = dinfoReply.substr (field + macGroupsOffset + 3 * k, 2);
+    return groups;
 }
 
 std::optional<float> UnitProtocol::ReadBalance (const std::string& balanceReply)

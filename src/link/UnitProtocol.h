@@ -110,6 +110,13 @@ namespace UnitProtocol
     // is no `mac: "`.
     std::optional<std::string> ReadMac (const std::string& dinfoReply);
 
+    // The hardware address as the status face shows it: six groups of two characters from the
+    // 17 characters that start six after the first "mac:" (past `mac: "`), every third one a
+    // separator; neither the quote nor the separators are checked. nullopt when there is no
+    // "mac:" or the reply ends before the 17.
+    constexpr std::size_t macGroupCount = 6;
+    std::optional<std::array<std::string, macGroupCount>> ReadMacGroups (const std::string& dinfoReply);
+
     //==============================================================================
     // Balance ("/balance"): the number in the five characters that start five after the "e"
     // of the first `e": ` past the first character. nullopt when there is none.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -186,6 +187,30 @@ TEST (UnitProtocolDeviceInfo, ReadsNameSerialAndMac)
         EXPECT_EQ (ReadDeviceName (c.text), c.name);
         EXPECT_EQ (ReadMac (c.text), c.mac);
     }
+}
+
+// The status face's six windows of the hardware address: fixed offsets after "mac:".
+TEST (UnitProtocolDeviceInfo, ReadsTheMacGroupsOfTheStatusFace)
+{
+    using Groups = std::array<std::string, macGroupCount>;
+    const Groups address { "02", "00", "5E", "AB", "CD", "EF" };
+    const struct
+    {
+        std::string text;
+        std::optional<Groups> groups;
+    } cases[] = {
+        { "<script>var unit = {SNR: \"VM12345678\", mac: \"02:00:5E:AB:CD:EF\", ip: \"192.0.2.10\"};</script>", address },
+        { "mac: \"02:00:5E:AB:CD:EF", address },                                    // exactly 17, at the first character
+        { "mac:x-02-00-5E-AB-CD-EF", address },                                     // quote and separators unchecked
+        { "mac: \"02:00:5E:AB:CD:EF:99\"", address },                               // the rest is not read
+        { "mac: \"02:00:5E:AB:CD:E", std::nullopt },                                // one short
+        { "x mac: \"02:00", std::nullopt },
+        { "MAC: \"02:00:5E:AB:CD:EF\"", std::nullopt },
+        { "dname: \"VELMOR 07\"", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ReadMacGroups (c.text), c.groups) << c.text;
 }
 
 TEST (UnitProtocolBalance, ReadsTheFiveCharactersAfterTheKey)
