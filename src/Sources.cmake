@@ -39,10 +39,12 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/link/DeviceFinder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/link/MasterDeviceChecker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorTimer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPaint.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorActions.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorDialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPanelLive.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorStatusFace.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorAddressEntry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorLoading.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPresetView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/VellmorinEditorPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/WindowPictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/WindowPictureCache.cpp

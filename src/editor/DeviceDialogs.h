@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class Broadcast;
 class GlobalData;
 class ProductConstants;
 class TCPIP;
@@ -48,6 +49,13 @@ public:
         void operator() (int result) const;
     };
 
+    // Opens the dialogs that the unit search asks for in the instance's GlobalData, in this
+    // order when it asks for several at once: the unit choice, the units with another serial
+    // number, the one unit with another serial number, the occupied units. Each opens and
+    // returns; the one-unit question offers the broadcaster's first answer as it is now.
+    // Called by the plug-in window's timer.
+    static void OpenRequested (const Instance& instance, const Broadcast* broadcaster);
+
     // Puts the window into its holder (deleting the one held before, answered or not) and
     // shows it modally without waiting; the answer goes to the instance.
     static void OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindow> window, Instance instance,
@@ -85,6 +93,16 @@ private:
     };
 
     Held& HeldBy (Holder holder) { return holder == Holder::deviceChoice ? deviceChoiceAlert : otherDevicesAlert; }
+
+    static void AlertMoreThenOneDevice (const Instance& instance);
+    static void AlertWrongSerialMoreDevices (const Instance& instance);
+    static void AlertWrongSerialOneDevice (const Instance& instance, const Broadcast* broadcaster);
+    static void AlertAllDevicesOccupied (const Instance& instance);
+    static void OpenUnitChooser (const Instance& instance, Holder holder, const juce::String& title, const juce::String& message,
+                                 const juce::StringArray& items, bool withCancel, juce::LookAndFeel* look);
+    // Entry n of a chooser is the address of answer n + 1.
+    static std::vector<std::string> OfferedAddresses (const GlobalData& data);
+    static juce::StringArray AddressItems (const GlobalData& data);
 
     juce::LookAndFeel_V3 chooserLookAndFeel;
     Held deviceChoiceAlert, otherDevicesAlert;

@@ -1,11 +1,13 @@
+// The window: it builds its views, lays them out, and gives the view it shows its turn in
+// paint and in the timer; the buttons that switch views are its own.
 #include "VellmorinEditor.h"
 
 #include "ui/GuiScale.h"
 #include "MousePopUpMenue.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "core/Artwork.h"
 #include "core/GlobalData.h"
 #include "core/KnobIndex.h"
 #include "core/Log.h"
@@ -19,18 +21,6 @@
 namespace
 {
 constexpr int editorTimerMs = 10;
-constexpr int spinnerKnobIndex = 50;
-constexpr float addressFontBase = 6.0f;
-
-// "Courier New" is missing on many systems, and a missing face draws nothing at all: the
-// unit's address digits fall back to the platform's own monospaced face.
-juce::String addressTypeface()
-{
-    static const juce::String name = juce::Font::findAllTypefaceNames().contains ("Courier New")
-                                         ? juce::String ("Courier New")
-                                         : juce::Font::getDefaultMonospacedFontName();
-    return name;
-}
 
 void styleViewButton (juce::TextButton& button, const juce::String& text, juce::uint32 onColour)
 {
@@ -45,6 +35,8 @@ void styleViewButton (juce::TextButton& button, const juce::String& text, juce::
 } // namespace
 
 //==============================================================================
+// Children stack in the order they are added: each view's widgets go in where their pictures
+// must lie above or below another view's.
 VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
     : juce::AudioProcessorEditor (processorToShow),
       owner (processorToShow),
@@ -56,42 +48,13 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); }, PictureDeliveries()),
       callHome (std::make_shared<CallHome> (globalData, globalSettings))
 {
-    presetMain = std::make_unique<PresetMain> (globalSettings, globalData);
-    addAndMakeVisible (*presetMain);
-
-    addAndMakeVisible (zeroPresetToggle);
-    zeroPresetToggle.addListener (this);
-    zeroPresetLabel.setText ("Ignore zero Preset from ProTools when a session loads\n", juce::dontSendNotification);
-    addAndMakeVisible (zeroPresetLabel);
-    zeroPresetLabel.setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
-    zeroPresetLabel.setJustificationType (juce::Justification::centredLeft);
-    zeroPresetLabel.setEditable (false, false, false);
-
-    CreateDisplayWidgets();
-    CreateLabels();
+    CreatePresetView();
+    CreateNeedles();
+    CreateAddressDigits();
+    CreateLoadingView();
     CreateViewButtons();
-
-    for (int row = 0; row < 2; ++row)
-        addAndMakeVisible (owner.GetBypassButton (row));
-    for (int k = 1; k <= faceCount; ++k)
-        addAndMakeVisible (*(meterFacesTop[(size_t) k] = std::make_unique<MeterImages>()));
-    for (int k = 1; k <= faceCount; ++k)
-        addAndMakeVisible (*(meterFacesBottom[(size_t) k] = std::make_unique<MeterImages>()));
-    for (int k = 1; k <= stripCount; ++k)
-    {
-        addAndMakeVisible (*(programDisplayTop[(size_t) k] = std::make_unique<Modi>()));
-        addAndMakeVisible (*(programDisplayBottom[(size_t) k] = std::make_unique<Modi>()));
-    }
-
-    for (auto* led : { inWarningTop.get(), inWarningBottom.get(), inDangerTop.get(), inDangerBottom.get(),
-                       outWarningTop.get(), outWarningBottom.get(), outDangerTop.get(), outDangerBottom.get() })
-        addAndMakeVisible (*led);
-
-    addAndMakeVisible (frameTop);
-    addAndMakeVisible (frameBottom);
-    addAndMakeVisible (frontPlate);
-
-    AddKnobsAndEntry();
+    CreatePanel();
+    CreateAddressEntry();
 
     StartUpdateCheck();
     setSize (baseWidth, baseHeight);
@@ -142,63 +105,6 @@ void VellmorinEditor::parentHierarchyChanged()
         wrappersWindow = parent;
 }
 
-void VellmorinEditor::CreateDisplayWidgets()
-{
-    for (auto* needle : std::initializer_list<juce::Component*> { &needleTop, &needleBottom, &needleShadowTop, &needleShadowBottom })
-        addAndMakeVisible (needle);
-
-    // Each row gets pictures of its own.
-    const auto led = [] (Artwork::Id id) { return std::make_unique<ImageClippingLed> (Artwork::load (id)); };
-    inWarningTop = led (Artwork::Id::inputClipWarning);
-    inWarningBottom = led (Artwork::Id::inputClipWarning);
-    inDangerTop = led (Artwork::Id::inputClipDanger);
-    inDangerBottom = led (Artwork::Id::inputClipDanger);
-    outWarningTop = led (Artwork::Id::outputClipWarning);
-    outWarningBottom = led (Artwork::Id::outputClipWarning);
-    outDangerTop = led (Artwork::Id::outputClipDanger);
-    outDangerBottom = led (Artwork::Id::outputClipDanger);
-
-    loadingSpinner = std::make_unique<Knob> (spinnerKnobIndex);
-    loadingSpinner->setRange (0.0, 1.0);
-    loadingSpinner->setValue (0.0, juce::dontSendNotification);
-    loadingSpinner->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    loadingSpinner->setInterceptsMouseClicks (false, false);
-}
-
-void VellmorinEditor::CreateLabels()
-{
-    addAndMakeVisible (infoLabel);
-    infoLabel.setFont (juce::Font (15.0f));
-    infoLabel.setJustificationType (juce::Justification::centredLeft);
-    infoLabel.setEditable (false, false, false);
-    infoLabel.setVisible (false);
-
-    addAndMakeVisible (statusLabel);
-    statusLabel.setFont (juce::Font (15.0f).withTypefaceStyle ("Regular"));
-    statusLabel.setJustificationType (juce::Justification::topLeft);
-    statusLabel.setEditable (false, false, false);
-
-    const char* ipTexts[] = { "1 9 2\n", "1 6 8\n", "1 7 8\n", "1 0 1" };
-    const char* macTexts[] = { "A B", "C D\n", "E F", "G H", "I J", "K L" };
-    const auto addressLabel = [this] (const char* text)
-    {
-        auto label = std::make_unique<juce::Label> ("new label", text);
-        addAndMakeVisible (*label);
-        label->setFont (juce::Font (addressTypeface(), 7.0f, juce::Font::plain));
-        label->setJustificationType (juce::Justification::centredLeft);
-        label->setEditable (false, false, false);
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
-        label->setColour (juce::Label::outlineColourId, juce::Colour (0x00ffffff));
-        return label;
-    };
-    for (size_t i = 0; i < ipDigitLabels.size(); ++i)
-        ipDigitLabels[i] = addressLabel (ipTexts[i]);
-    for (size_t i = 0; i < macDigitLabels.size(); ++i)
-        macDigitLabels[i] = addressLabel (macTexts[i]);
-
-    addAndMakeVisible (*loadingSpinner);
-}
-
 void VellmorinEditor::CreateViewButtons()
 {
     styleViewButton (presetsButton, "Presets", 0xffbababa);
@@ -212,64 +118,6 @@ void VellmorinEditor::CreateViewButtons()
     }
 }
 
-// The processor's knobs with their moved-by-hand LEDs, the no-device view's texts, address
-// fields and "OK" buttons.
-void VellmorinEditor::AddKnobsAndEntry()
-{
-    for (int j = 0; j < globalSettings->GetKnobCount(); ++j)
-    {
-        if (auto* knob = KnobAt (j))
-        {
-            addAndMakeVisible (*knob);
-            if (j <= KnobMixL)
-                knob->addListener (this);
-        }
-
-        overwriteLeds[(size_t) j] = std::make_unique<ManuelOverWriteBtn> (j);
-        addChildComponent (*overwriteLeds[(size_t) j]);
-
-        if (j < (int) messageLabels.size())
-        {
-            auto& label = messageLabels[(size_t) j];
-            label = std::make_unique<juce::Label> ("new label", juce::String::fromUTF8 (globalSettings->GetMessageText (j).c_str()));
-            addAndMakeVisible (*label);
-            label->setJustificationType (juce::Justification::centred);
-            label->setEditable (false, false, false);
-            label->setColour (juce::Label::textColourId, juce::Colours::black);
-        }
-
-        if (j < (int) ipEditors.size())
-        {
-            auto& field = ipEditors[(size_t) j];
-            field = std::make_unique<juce::TextEditor> ("IPAdresse");
-            addAndMakeVisible (*field);
-            field->setMultiLine (false);
-            field->setReturnKeyStartsNewLine (false);
-            field->setScrollbarsShown (true);
-            field->setCaretVisible (true);
-            field->setPopupMenuEnabled (true);
-            field->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-            field->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x40000000));
-            field->setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
-            field->setColour (juce::TextEditor::shadowColourId, juce::Colour (0x38000000));
-            field->setColour (juce::TextEditor::backgroundColourId, juce::Colours::white);
-            field->setColour (juce::CaretComponent::caretColourId, juce::Colours::black);
-            field->setInputRestrictions (3, "0123456789");
-        }
-
-        if (j < (int) okButtons.size())
-        {
-            auto& button = okButtons[(size_t) j];
-            button = std::make_unique<juce::TextButton> (juce::String::fromUTF8 (globalSettings->GetButtonName (j).c_str()));
-            button->setButtonText ("OK");
-            button->setLookAndFeel (&okLookAndFeel);
-            addAndMakeVisible (*button);
-            button->addListener (this);
-        }
-    }
-}
-
-//==============================================================================
 // The day's update check runs as the instance's work: closing the window neither waits for
 // it nor cuts it short (the day's stamp is already written when it asks), and the instance's
 // close ends it at once.
@@ -312,12 +160,10 @@ Knob* VellmorinEditor::KnobAt (int index) const
     return owner.GetKnob (index);
 }
 
-ImageClippingLed& VellmorinEditor::GetClipLed (int place, bool danger) noexcept
+DeviceDialogs::Instance VellmorinEditor::DialogInstance() const
 {
-    // Places: input upper, output upper, input lower, output lower.
-    const std::array<ImageClippingLed*, 8> leds { inWarningTop.get(), outWarningTop.get(), inWarningBottom.get(), outWarningBottom.get(),
-                                                  inDangerTop.get(), outDangerTop.get(), inDangerBottom.get(), outDangerBottom.get() };
-    return *leds[(size_t) (place + (danger ? 4 : 0))];
+    const auto link = owner.SharedLinkObjects();
+    return { link.globalData, link.tcpip, link.constants };
 }
 
 //==============================================================================
@@ -333,14 +179,13 @@ void VellmorinEditor::resized()
     }
 
     buttonLookAndFeel.setScale (s);
-    loadingSpinner->setBounds (ScaledRect (325, 10, spinnerSide, spinnerSide));
-    PlaceKnobsAndEntry();
-
-    presetMain->setScale (s);
-    presetMain->setBounds (getLocalBounds());
-
+    PlaceLoadingView();
+    PlaceKnobs();
+    PlaceAddressEntry();
+    PlacePresetView();
     PlacePanel();
-    PlaceAddressLabels();
+    PlaceViewButtons();
+    PlaceAddressDigits();
 
     layoutSizes = PictureSizesAt (s);
     WantPictures();
@@ -354,95 +199,9 @@ void VellmorinEditor::resized()
     }
 }
 
-void VellmorinEditor::PlaceKnobsAndEntry()
+// In front of the panel: the view's switch at the left, Presets or Home at the right.
+void VellmorinEditor::PlaceViewButtons()
 {
-    const auto& c = *globalSettings;
-    if (auto* modeRight = KnobAt (KnobModeR))
-    {
-        modeRight->setBounds (ScaledRect (c.GetControlX (KnobModeR), c.GetControlY (KnobModeR), c.GetControlW (KnobModeR),
-                                          c.GetControlH (KnobModeR)));
-        modeRight->setVisible (true);
-    }
-
-    for (int i = 0; i <= KnobSwitch22; ++i)
-    {
-        if (auto* knob = KnobAt (i))
-            knob->setBounds (ScaledRect (c.GetControlX (i), c.GetControlY (i), c.GetControlW (i), c.GetControlH (i)));
-        if (i < KnobTable::hostParameterCount)
-        {
-            overwriteLeds[(size_t) i]->setScale (GuiSize());
-            overwriteLeds[(size_t) i]->setBounds (ScaledRect (c.GetOverwriteX (i), c.GetOverwriteY (i), c.GetOverwriteW (i), c.GetOverwriteH (i)));
-        }
-        if (i < (int) messageLabels.size())
-            messageLabels[(size_t) i]->setBounds (ScaledRect (c.GetMessageX (i), c.GetMessageY (i), c.GetMessageW (i), c.GetMessageH (i)));
-        if (i < (int) ipEditors.size())
-        {
-            auto& field = *ipEditors[(size_t) i];
-            field.setBounds (ScaledRect (c.GetIpEditorX (i), c.GetIpEditorY (i), c.GetIpEditorW (i), c.GetIpEditorH (i)));
-            field.setFont (juce::Font (14.0f));
-            field.setText (field.getText(), false);   // the new font applies to the text already there
-            field.repaint();
-        }
-        if (i < (int) okButtons.size())
-            okButtons[(size_t) i]->setBounds (ScaledRect (c.GetOkButtonX (i), c.GetOkButtonY (i), c.GetOkButtonW (i), c.GetOkButtonH (i)));
-    }
-}
-
-void VellmorinEditor::PlacePanel()
-{
-    const float s = GuiSize();
-
-    for (auto* frame : { &frameTop, &frameBottom, &frontPlate })
-        frame->setScale (s);
-    frameTop.setBounds (ScaledRect (0, 0, 800, 219));
-    frameBottom.setBounds (ScaledRect (0, 219, 800, 219));
-
-    for (int k = 1; k <= faceCount; ++k)
-    {
-        for (const bool top : { true, false })
-        {
-            auto& face = GetMeterFace (top, k);
-            face.setScale (s);
-            face.setBounds (ScaledSum (323, 322), Scaled (top ? 28 : 247), Scaled (154), Scaled (89));
-        }
-    }
-
-    for (auto* needle : std::initializer_list<juce::Component*> { &needleTop, &needleShadowTop, &needleBottom, &needleShadowBottom })
-        needle->setTransform ({});   // bounds are set unturned; the timer turns them again
-    needleTop.setScale (s);
-    needleShadowTop.setScale (s);
-    needleBottom.setScale (s);
-    needleShadowBottom.setScale (s);
-    needleTop.setBounds (ScaledRect (396, 40, 3, 80));
-    needleShadowTop.setBounds (ScaledRect (393, 40, 1, 80));
-    if (viewMode == ViewDualMono)
-    {
-        needleBottom.setBounds (ScaledRect (396, 259, 3, 80));
-        needleShadowBottom.setBounds (ScaledRect (393, 259, 3, 80));
-    }
-
-    for (int k = 1; k <= stripCount; ++k)
-    {
-        for (const bool top : { true, false })
-        {
-            auto& strip = GetProgramStrip (top, k);
-            strip.setScale (s);
-            strip.setBounds (ScaledRect (323, top ? 102 : 321, 154, 15));
-        }
-    }
-
-    for (int row = 0; row < 2; ++row)
-    {
-        auto* bypass = owner.GetBypassButton (row);
-        bypass->setBounds (ScaledRect (301, row == 0 ? 157 : 376, 60, 60));
-        bypass->toFront (false);
-    }
-
-    zeroPresetToggle.setBounds (ScaledRect (424, 144, 24, 24));
-    zeroPresetLabel.setBounds (ScaledRect (452, 140, 224, 48));
-    if (zeroPresetLabel.getFont().getHeight() != 14.0f)
-        zeroPresetLabel.setFont (juce::Font (14.0f));
-
     presetsButton.setBounds (ScaledRect (743, 7, 50, 15));
     presetsButton.toFront (false);
     auto& modeButton = viewMode == ViewDualMono ? stereoButton : dualMonoButton;
@@ -453,48 +212,6 @@ void VellmorinEditor::PlacePanel()
         homeButton.setBounds (ScaledRect (743, 7, 50, 15));
         homeButton.toFront (false);
     }
-
-    for (int place = 0; place < 4; ++place)
-    {
-        const bool lower = place >= 2;
-        const int x = place % 2 == 0 ? 434 : 455;
-        for (const bool danger : { false, true })
-        {
-            auto& led = GetClipLed (place, danger);
-            led.setScale (s);
-            led.setBounds (ScaledRect (x, lower ? 323 : 104, 16, 10));
-        }
-    }
-
-    statusLabel.setBounds (ScaledRect (10, 10, 200, 150));
-    frontPlate.setBounds (ScaledRect (0, 0, 800, 219));
-    frontPlate.toBack();
-
-    for (int place = 0; place < 4; ++place)
-        for (const bool danger : { false, true })
-        {
-            auto& led = GetClipLed (place, danger);
-            led.toFront (false);
-            led.toBehind (&frameTop);
-        }
-}
-
-void VellmorinEditor::PlaceAddressLabels()
-{
-    const float s = GuiSize();
-    const int ipX[][2] = { { 347, 351 }, { 374, 378 }, { 400, 404 }, { 428, 432 } };
-    const int macX[][2] = { { 341, 343 }, { 362, 364 }, { 382, 384 }, { 402, 404 }, { 422, 424 }, { 442, 444 } };
-
-    for (size_t i = 0; i < ipDigitLabels.size(); ++i)
-        ipDigitLabels[i]->setBounds (ScaledSum (ipX[i][0], ipX[i][1]), Scaled (27), Scaled (90), Scaled (40));
-    for (size_t i = 0; i < macDigitLabels.size(); ++i)
-        macDigitLabels[i]->setBounds (ScaledSum (macX[i][0], macX[i][1]), Scaled (84), Scaled (40), Scaled (30));
-
-    const juce::Font font (addressTypeface(), addressFontBase * (1.0f + s), juce::Font::plain);
-    for (auto& label : ipDigitLabels)
-        label->setFont (font);
-    for (auto& label : macDigitLabels)
-        label->setFont (font);
 }
 
 void VellmorinEditor::SetViewMode (int mode)
@@ -504,4 +221,97 @@ void VellmorinEditor::SetViewMode (int mode)
     refreshVisibility = true;
     if (mode == ViewStereo)
         globalData->SetRepaintRequest (true);
+}
+
+//==============================================================================
+// Paint draws the background of the view on every call; once per change of view (or when
+// asked) the view also applies which children it shows and in what order.
+void VellmorinEditor::paint (juce::Graphics& g)
+{
+    statusLabel.setColour (juce::Label::backgroundColourId, juce::Colours::white);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colours::black);
+
+    if (viewMode != lastPaintedView || refreshVisibility)
+    {
+        lastPaintedView = viewMode;
+        refreshVisibility = false;
+        visibilityPending = true;
+    }
+
+    if (imagesLoading)
+        PaintOpening (g);
+    else if (viewMode == ViewStart)
+        g.fillAll (juce::Colours::white);   // an opaque window leaves no stale pixels behind
+    else if (viewMode == ViewLoading)
+        PaintLoadingView (g);
+    else if (viewMode == ViewStereo)
+        PaintStereoView (g);
+    else if (viewMode == ViewDualMono)
+        PaintDualMonoView (g);
+    else if (viewMode == ViewNoDevice)
+        PaintNoDeviceView (g);
+    else if (viewMode == ViewPresets)
+        PaintPresetView (g);
+
+    visibilityPending = false;
+}
+
+// The editor's one polling loop: it takes the requests that the processor and the device link
+// leave in GlobalData, and lets the view it shows follow the unit.
+void VellmorinEditor::timerCallback()
+{
+    if (imagesLoading)
+    {
+        StepSpinner();
+        WantPictures();
+        return;
+    }
+
+    if (globalData->CheckRepaintRequest())
+        repaint();
+
+    if (globalData->CheckFpsChanged())
+        startTimer (std::max (1, globalData->GetFrameInterval()));
+
+    if (globalData->CheckResizeRequest())
+        resized();
+
+    DeviceDialogs::OpenRequested (DialogInstance(), owner.GetBroadcaster());
+
+    // The device link lost the unit while this window showed the panel.
+    if (globalData->CheckShowNoDeviceView())
+        SetViewMode (ViewNoDevice);
+
+    SendDBackId();
+    ShowChangedProgramStrip();
+
+    switch (viewMode)
+    {
+        case ViewLoading:  StepLoadingView(); break;
+        case ViewNoDevice: StepNoDeviceView(); break;
+        case ViewStereo:   StepStereoView(); break;
+        case ViewDualMono: StepDualMonoView(); break;
+        default: break;
+    }
+
+    // After the view has changed, so that the loading view never shows without its spinner.
+    WantPictures();
+}
+
+//==============================================================================
+void VellmorinEditor::buttonClicked (juce::Button* button)
+{
+    if (button == okButtons[0].get())
+        ConfirmAddress();
+    else if (button == &dualMonoButton)
+        SwitchToDualMono();
+    else if (button == &stereoButton)
+        SwitchToStereo();
+    else if (button == &presetsButton || button == &homeButton)
+    {
+        SetViewMode (button == &presetsButton ? ViewPresets : ViewStereo);
+        resized();
+        repaint();
+    }
+    // The second "OK" and the zero-preset switch do nothing here.
 }

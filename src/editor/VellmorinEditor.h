@@ -34,11 +34,14 @@ class VellmorinProcessor;
 // loading spinner, the no-device view with its address entry, and the preset page. The host
 // creates and deletes it, several times over one processor's life.
 //
-// Construction, layout and the destructor live here; the pictures it asks its loader for and
-// takes from it VellmorinEditorPictures.cpp, the timer that switches the views and mirrors
-// the unit VellmorinEditorTimer.cpp, paint and the visibility of each view
-// VellmorinEditorPaint.cpp, the buttons, the knob callback and the work off the message
-// thread VellmorinEditorActions.cpp. Message thread only.
+// Its files follow what the engineer sees. VellmorinEditor.cpp is the window: construction,
+// layout, the buttons, and the paint and timer that hand each view its turn. The panel, in
+// stereo and dual mono, is VellmorinEditorPanel.cpp (its widgets, layouts and the switch
+// between them), VellmorinEditorPanelLive.cpp (knobs, needles and LEDs following the unit) and
+// VellmorinEditorStatusFace.cpp (Mode 11's page of the unit's addresses); the no-device view
+// is VellmorinEditorAddressEntry.cpp, the loading view VellmorinEditorLoading.cpp, the preset
+// page VellmorinEditorPresetView.cpp, and the pictures the window asks its loader for
+// VellmorinEditorPictures.cpp. Message thread only.
 //
 // The editor owns none of the processor's objects: the knobs and bypass buttons are only its
 // children while it exists, and its worker (the picture loader) runs as one of the
@@ -111,12 +114,91 @@ public:
     MousePopUpMenue& GetPopUpMenu() noexcept { return *popUpMenu; }
 
 private:
-    // Construction (VellmorinEditor.cpp).
-    void CreateLabels();
+    // The window (VellmorinEditor.cpp).
     void CreateViewButtons();
-    void CreateDisplayWidgets();
-    void AddKnobsAndEntry();
+    void PlaceViewButtons();
     void StartUpdateCheck();
+    void LeaveTheVst2WrappersWindowEarly();
+    void timerCallback() override;
+    void buttonClicked (juce::Button* button) override;
+    DeviceDialogs::Instance DialogInstance() const;
+    juce::Rectangle<int> ScaledRect (int x, int y, int w, int h) const;
+    int ScaledSum (int base, int scaledPart) const;
+
+    // The panel's widgets, layouts and views (VellmorinEditorPanel.cpp).
+    void CreateNeedles();
+    void CreatePanel();
+    void PlaceKnobs();
+    void PlacePanel();
+    void PaintStereoView (juce::Graphics& g);
+    void PaintDualMonoView (juce::Graphics& g);
+    void ApplyStereoView();
+    void ApplyDualMonoView();
+    void StepStereoView();
+    void StepDualMonoView();
+    void SwitchToDualMono();
+    void SwitchToStereo();
+    void ShowProgramStrip (int program, bool dualMono);
+    void ShowChangedProgramStrip();
+    void PlaceProgramStrips();
+    void ShowFaces (bool lowerToBack);
+    void ShowPanelControls();
+    void PutMeterKnobBehindStrip();
+    void HideSettingsControls();
+    void DrawFrontPlates (juce::Graphics& g, bool bothRows);
+    void SetPanelVisible (bool visible);
+    void SetNeedlesVisible (bool top, bool bottom);
+    void SetClipLedsVisible (bool visible);
+    void SetFacesVisible (bool visible);
+    void SetStripsVisible (bool visible);
+    void SetKnobsVisible (int first, int last, bool visible);
+
+    // The panel following the unit (VellmorinEditorPanelLive.cpp).
+    void sliderValueChanged (juce::Slider* slider) override;
+    void ApplyReceivedValue (int index);
+    void CatchUpReleasedKnobs();
+    void StereoKnobPass();
+    void DualMonoKnobPass();
+    void FollowLowerModeKnob();
+    void ShowOverwriteLeds (int count);
+    void TurnNeedle (juce::Component& needle, float vuValue) const;
+    void SwitchClipLeds (bool dualMono);
+    void ApplyKnobResolution();
+
+    // Mode 11's status face with the unit's addresses, and the meter face the unit shows
+    // (VellmorinEditorStatusFace.cpp).
+    void CreateAddressDigits();
+    void PlaceAddressDigits();
+    bool TestStatusFace (bool dualMono);
+    void SetAddressDigitsVisible (bool visible);
+    void ShowDeviceMac();
+    void ShowMacText (const std::string& reply);
+    void SendDBackId();
+
+    // The no-device view (VellmorinEditorAddressEntry.cpp).
+    void CreateAddressEntry();
+    void PlaceAddressEntry();
+    void PaintNoDeviceView (juce::Graphics& g);
+    void ApplyNoDeviceView();
+    void StepNoDeviceView();
+    void ConfirmAddress();
+    void SetEntryVisible (bool visible);
+
+    // The loading view and the window's opening (VellmorinEditorLoading.cpp).
+    void CreateLoadingView();
+    void PlaceLoadingView();
+    void PaintOpening (juce::Graphics& g);
+    void PaintLoadingView (juce::Graphics& g);
+    void PaintSpinnerPlaceholder (juce::Graphics& g) const;
+    void ApplyLoadingView();
+    void StepLoadingView();
+    void StepSpinner();
+
+    // The preset page (VellmorinEditorPresetView.cpp).
+    void CreatePresetView();
+    void PlacePresetView();
+    void PaintPresetView (juce::Graphics& g);
+    void ShowPresetView();
 
     // The pictures (VellmorinEditorPictures.cpp).
     PictureLoader::Deliveries PictureDeliveries();
@@ -129,81 +211,6 @@ private:
     void TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner);
     void ReleaseSpinner();
     void TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background);
-
-    // Closing inside a plug-in wrapper's window (VellmorinEditor.cpp).
-    void LeaveTheVst2WrappersWindowEarly();
-
-    // Layout (VellmorinEditor.cpp).
-    void PlaceKnobsAndEntry();
-    void PlacePanel();
-    void PlaceAddressLabels();
-    juce::Rectangle<int> ScaledRect (int x, int y, int w, int h) const;
-    int ScaledSum (int base, int scaledPart) const;
-
-    // The timer (VellmorinEditorTimer.cpp).
-    void timerCallback() override;
-    void StepSpinner();
-    void ShowProgramStrips();
-    void StepLoadingView();
-    void StepStereoView();
-    void StepDualMonoView();
-    void SwitchToDualMono();
-    void SwitchToStereo();
-    void ApplyReceivedValue (int index);
-    void CatchUpReleasedKnobs();
-    void StereoKnobPass();
-    void DualMonoKnobPass();
-    void ShowOverwriteLeds (int count);
-    void TurnNeedle (juce::Component& needle, float vuValue) const;
-    void SwitchClipLeds (bool dualMono);
-    void ApplyKnobResolution();
-
-    // Paint and the visibility of each view (VellmorinEditorPaint.cpp).
-    void PaintLoadingBranch (juce::Graphics& g);
-    void PaintSpinnerPlaceholder (juce::Graphics& g) const;
-    void ApplyLoadingView();
-    void ApplyStereoView();
-    void ApplyDualMonoView();
-    void ApplyNoDeviceView();
-    void PlaceProgramStrips();
-    bool TestStatusFace (bool dualMono);
-    void ShowFaces (bool lowerToBack);
-    void ShowPanelControls();
-    void ShowPresetView();
-    void HideSettingsControls();
-    void SetPanelVisible (bool visible);
-    void SetAddressLabelsVisible (bool visible);
-    void SetNeedlesVisible (bool top, bool bottom);
-    void SetClipLedsVisible (bool visible);
-    void SetFacesVisible (bool visible);
-    void SetStripsVisible (bool visible);
-    void SetKnobsVisible (int first, int last, bool visible);
-    void SetEntryVisible (bool visible);
-    void DrawFrontPlates (juce::Graphics& g, bool bothRows);
-
-    // Buttons, knob callback and the two small requests to the unit (VellmorinEditorActions.cpp).
-    void buttonClicked (juce::Button* button) override;
-    void sliderValueChanged (juce::Slider* slider) override;
-    void ConfirmAddress();
-    void ShowDeviceMac();
-    void SendDBackId();
-    void ShowMacText (const std::string& reply);
-
-    // The device dialogs the unit search asks for (VellmorinEditorDialogs.cpp). Each opens and
-    // returns; the answer goes to the instance, whether or not this window still exists.
-    using AlertMoreThenOneDevice_Callback = DeviceDialogs::ChooserAnswer;
-    using AlertWrongSerialMoreDevices_Callback = DeviceDialogs::ChooserAnswer;
-    void OpenRequestedDialogs();
-    void AlertMoreThenOneDevice();
-    void AlertWrongSerialMoreDevices();
-    void AlertWrongSerialOneDevice();
-    void AlertAllDevicesOccupied();
-    void OpenChooser (DeviceDialogs::Holder holder, const juce::String& title, const juce::String& message,
-                      const juce::StringArray& items, bool withCancel, juce::LookAndFeel* look);
-    DeviceDialogs::Instance DialogInstance() const;
-    std::vector<std::string> OfferedAddresses() const;
-    juce::StringArray AddressItems() const;
-    void StepNoDeviceView();
 
     Knob* KnobAt (int index) const;
 

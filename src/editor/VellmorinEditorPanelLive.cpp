@@ -1,6 +1,6 @@
-// The editor's one polling loop, on the message thread: it takes the requests that the
-// processor and the device link leave in GlobalData, switches the views and mirrors the unit
-// live (knobs, needles, LEDs, program strips).
+// The panel following the unit on every tick of the timer: the values that arrived for the
+// knobs, the needles, the clip and moved-by-hand LEDs and the knobs' resolution; and the knob
+// moves the engineer makes, reported to the host.
 #include "VellmorinEditor.h"
 
 #include "core/GlobalData.h"
@@ -14,187 +14,49 @@
 
 namespace
 {
-constexpr double spinnerStep = 0.004;
 constexpr float statusModeValue = 11.0f;
 constexpr double degreesPerRadian = 57.29577951308232;
 } // namespace
 
-void VellmorinEditor::timerCallback()
+// Knobs 0 to 7 report their moves to the host; the Mode knob also moves the lower row's in
+// the dual-mono layout.
+void VellmorinEditor::sliderValueChanged (juce::Slider* slider)
 {
-    if (imagesLoading)
-    {
-        StepSpinner();
-        WantPictures();
-        return;
-    }
-
-    if (globalData->CheckRepaintRequest())
-        repaint();
-
-    if (globalData->CheckFpsChanged())
-        startTimer (std::max (1, globalData->GetFrameInterval()));
-
-    if (globalData->CheckResizeRequest())
-        resized();
-
-    OpenRequestedDialogs();
-
-    // The device link lost the unit while this window showed the panel.
-    if (globalData->CheckShowNoDeviceView())
-        SetViewMode (ViewNoDevice);
-
-    SendDBackId();
-    ShowProgramStrips();
-
-    switch (viewMode)
-    {
-        case ViewLoading:  StepLoadingView(); break;
-        case ViewNoDevice: StepNoDeviceView(); break;
-        case ViewStereo:   StepStereoView(); break;
-        case ViewDualMono: StepDualMonoView(); break;
-        default: break;
-    }
-
-    // After the view has changed, so that the loading view never shows without its spinner.
-    WantPictures();
-}
-
-void VellmorinEditor::StepSpinner()
-{
-    if (spinnerPosition >= 1.0f || spinnerPosition < 0.0f)
-        spinnerPosition = 0.0f;
-    loadingSpinner->setValue (spinnerPosition, juce::sendNotificationAsync);
-    spinnerPosition = (float) ((double) spinnerPosition + spinnerStep);
-}
-
-// Only a program the unit has (1 to 11) shows a strip; any other Mode value shows none.
-void VellmorinEditor::ShowProgramStrips()
-{
-    if (! globalData->CheckProgramChanged())
+    auto* knob = dynamic_cast<Knob*> (slider);
+    if (knob == nullptr)
         return;
 
-    // The preset page shows none; the panel places its strip again when it comes back. A Mode
-    // turned by hand on the unit raises the change on every status.
-    if (viewMode == ViewPresets)
-        return;
-
-    const int program = globalData->GetProgramNumber();
-    for (int k = 1; k <= stripCount; ++k)
+    const int index = knob->getIndex();
+    const auto value = (float) knob->getValue();
+    if (index == KnobMode)
     {
-        if (k == program)
-        {
-            programDisplayTop[(size_t) k]->setVisible (true);
-            if (globalData->GetDualMono())
-                programDisplayBottom[(size_t) k]->setVisible (true);
-        }
-        else
-        {
-            programDisplayTop[(size_t) k]->setVisible (false);
-            programDisplayBottom[(size_t) k]->setVisible (false);
-        }
-    }
-}
-
-void VellmorinEditor::StepLoadingView()
-{
-    StepSpinner();
-    if (globalData->GetDeviceFinderRunning())
-        return;
-
-    globalData->SetRepaintRequest (true);
-    SetViewMode (globalData->GetDeviceFound() ? ViewStereo : ViewNoDevice);
-    refreshVisibility = true;
-}
-
-// A unit linked by a dialog's answer, or a lost unit that answers again, takes the window
-// back to the panel.
-void VellmorinEditor::StepNoDeviceView()
-{
-    if (globalData->GetDeviceFinderRunning() || ! globalData->GetDeviceFound())
-        return;
-
-    globalData->SetRepaintRequest (true);
-    SetViewMode (ViewStereo);
-    refreshVisibility = true;
-}
-
-void VellmorinEditor::StepStereoView()
-{
-    if (globalData->CheckShowDualMonoView() || globalData->GetDualMono())
-    {
-        SwitchToDualMono();
-        return;
+        if (globalData->GetDualMono())
+            if (auto* modeRight = KnobAt (KnobModeR))
+                modeRight->setValue (value, juce::sendNotificationAsync);
+        globalData->SetProgramChanged (true);
+        refreshVisibility = true;
     }
 
-    if (globalData->CheckShowStereoView())
-        SwitchToStereo();
-
-    dualMonoButton.setVisible (true);
-    stereoButton.setVisible (false);
-    ShowDeviceMac();
-    ApplyKnobResolution();
-    SendDBackId();
-    StereoKnobPass();
+    owner.ReportKnobToHost (index, value);
 }
 
-void VellmorinEditor::StepDualMonoView()
+// The lower row's Mode knob drives the upper one in the dual-mono layout.
+void VellmorinEditor::FollowLowerModeKnob()
 {
-    ShowDeviceMac();
-    ApplyKnobResolution();
-    SendDBackId();
-    dualMonoButton.setVisible (false);
-    stereoButton.setVisible (true);
-
-    if (globalData->CheckShowDualMonoView())
-    {
-        globalData->SetDualMono();
-        SetViewMode (ViewDualMono);
-        resized();
-        repaint();
-    }
-
-    if (globalData->CheckShowStereoView())
-    {
-        SwitchToStereo();
+    auto* modeRight = KnobAt (KnobModeR);
+    if (modeRight == nullptr)
         return;
-    }
 
-    // The lower row's Mode knob drives the upper one in this layout.
-    if (auto* modeRight = KnobAt (KnobModeR))
+    const auto m = (float) modeRight->getValue();
+    if (m != lastModeValue)
     {
-        const auto m = (float) modeRight->getValue();
-        if (m != lastModeValue)
-        {
-            if (auto* mode = KnobAt (KnobMode))
-                mode->setValue (m, juce::sendNotificationAsync);
-            lastModeValue = m;
-        }
-    }
-
-    DualMonoKnobPass();
-}
-
-void VellmorinEditor::SwitchToDualMono()
-{
-    globalData->SetDualMono();
-    refreshVisibility = true;
-    if (auto* modeRight = KnobAt (KnobModeR))
         if (auto* mode = KnobAt (KnobMode))
-            modeRight->setValue (mode->getValue(), juce::sendNotificationAsync);
-    SetViewMode (ViewDualMono);
-    resized();
-    repaint();
+            mode->setValue (m, juce::sendNotificationAsync);
+        lastModeValue = m;
+    }
 }
 
-void VellmorinEditor::SwitchToStereo()
-{
-    globalData->SetRepaintRequest (true);
-    SetViewMode (ViewStereo);
-    globalData->ClearDualMono();
-    resized();
-    repaint();
-}
-
+//==============================================================================
 // A knob that the user drags keeps its place; the value is taken all the same.
 void VellmorinEditor::ApplyReceivedValue (int index)
 {
@@ -283,6 +145,7 @@ void VellmorinEditor::DualMonoKnobPass()
     SwitchClipLeds (true);
 }
 
+//==============================================================================
 void VellmorinEditor::ShowOverwriteLeds (int count)
 {
     for (int i = 0; i < count && i < (int) overwriteLeds.size(); ++i)
