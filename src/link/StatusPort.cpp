@@ -34,7 +34,10 @@ public:
         const std::lock_guard<std::mutex> guard (open.lock);
         auto& entry = open.ports[port];
         if (entry.first == nullptr)
+        {
             entry.first = std::shared_ptr<StatusPort> (new StatusPort (port));
+            boundNow = true;
+        }
         ++entry.second;
         receiver = entry.first;
     }
@@ -52,9 +55,13 @@ public:
     StatusPort& operator*() const noexcept { return *receiver; }
     StatusPort* operator->() const noexcept { return receiver.get(); }
 
+    // This waiter bound the port: nobody read it before.
+    bool BoundNow() const noexcept { return boundNow; }
+
 private:
     const int port;
     std::shared_ptr<StatusPort> receiver;
+    bool boundNow = false;
 };
 
 //==============================================================================
@@ -77,8 +84,9 @@ std::string StatusPort::Receive (int port, const std::string& sender, int waitMs
     std::unique_lock<std::mutex> hold (receiver->lock);
     const auto after = receiver->received;
     // A waiter sleeping on the socket reads what is there as soon as it is there: only one
-    // thread at a time uses the socket.
-    if (! receiver->socketWatched)
+    // thread at a time uses the socket. A socket bound a moment ago is read once the wait
+    // finds it readable, which it does at once when something came meanwhile.
+    if (! receiver->socketWatched && ! receiver.BoundNow())
         receiver->Drain (maximumLength);
     for (;;)
     {

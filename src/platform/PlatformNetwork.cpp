@@ -173,16 +173,21 @@ PlatformNetwork::Socket::Socket (Kind kind)
     const int protocol = kind == Kind::tcp ? IPPROTO_TCP : IPPROTO_UDP;
 #if defined (_WIN32)
     const NativeSocket s = ::socket (AF_INET, type, protocol);
+    constexpr bool createdNonBlocking = false;
     if (s == INVALID_SOCKET)
     {
         noteError();
         return;
     }
 #else
-   #if defined (SOCK_CLOEXEC)
-    const NativeSocket s = ::socket (AF_INET, type | SOCK_CLOEXEC, protocol);   // not inherited by the host's children
+   #if defined (SOCK_CLOEXEC) && defined (SOCK_NONBLOCK)
+    // Not inherited by the host's children, and non-blocking from the start: a linked
+    // instance opens its status port some 25 times a second.
+    const NativeSocket s = ::socket (AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
+    constexpr bool createdNonBlocking = true;
    #else
     const NativeSocket s = ::socket (AF_INET, type, protocol);
+    constexpr bool createdNonBlocking = false;
    #endif
     if (s < 0)
     {
@@ -195,7 +200,7 @@ PlatformNetwork::Socket::Socket (Kind kind)
    #endif
 #endif
     handle = (std::intptr_t) s;
-    if (! setBlocking (false))
+    if (! createdNonBlocking && ! setBlocking (false))
         close();
 }
 
@@ -256,7 +261,9 @@ PlatformNetwork::Wait PlatformNetwork::Socket::waitFor (bool forWriting, int tim
     const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
     for (;;)
     {
-        const int result = pollOnce (native (handle), forWriting, std::min (waitSliceMs, millisecondsUntil (deadline)));
+        // Without a stop to ask, slices would only wake the thread for nothing.
+        const auto left = millisecondsUntil (deadline);
+        const int result = pollOnce (native (handle), forWriting, stop ? std::min (waitSliceMs, left) : left);
         if (result != 0)
         {
             // A connect that ends refused or unreachable still makes the socket "writable".

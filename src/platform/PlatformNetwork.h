@@ -12,8 +12,8 @@
 // oversized datagram from a full one, raise SIGPIPE on a peer's reset and wait in one go
 // where a quit request has to end every wait.
 //
-// Addresses are IPv4 numbers in host byte order. Every wait is bounded by its time-out and
-// polls in slices of at most waitSliceMs, asking `stop` between slices.
+// Addresses are IPv4 numbers in host byte order. Every wait is bounded by its time-out; one
+// given a `stop` polls in slices of at most waitSliceMs and asks it between slices.
 namespace PlatformNetwork
 {
     constexpr int waitSliceMs = 20;   // closing an instance waits for at most one slice of a worker
