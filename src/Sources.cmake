@@ -22,6 +22,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ui/MyImageButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/WorkerThreads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/SerialWorker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/SharedTimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/ProcMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorLink.cpp

@@ -31,19 +31,15 @@ MasterDeviceChecker::MasterDeviceChecker (std::shared_ptr<GlobalData> globalData
 {
     if (const auto* constants = globalData->GetGlobalSettings())
         productName = constants->GetProductName();
-    startTimer (checkIntervalMs);
+    if (! timer.Start (checkIntervalMs))
+        log (productName, "Check timer could not be started", __LINE__);
 }
 
 MasterDeviceChecker::~MasterDeviceChecker()
 {
-    stopTimer();
+    timer.Stop();
     if (! workers.waitForAll (deadlineIn (closeWaitMs)))
         log (productName, "Check Device Thread still running at close", __LINE__);
-}
-
-void MasterDeviceChecker::timerCallback()
-{
-    CheckNow();
 }
 
 void MasterDeviceChecker::CheckNow()

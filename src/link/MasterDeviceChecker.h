@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/SharedTimer.h"
 #include "core/WorkerThreads.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ class TCPIP;
 // offers units to the slaves. GlobalData's deviceCheckDone is clear while a check runs. A
 // check never starts its broadcast while a unit search of the instance runs, and never runs
 // twice at once; the worker holds what it uses, so it never meets a freed object.
-class MasterDeviceChecker : private juce::Timer
+class MasterDeviceChecker
 {
 public:
     static constexpr int checkIntervalMs = 10000;
@@ -26,7 +27,7 @@ public:
     MasterDeviceChecker (std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
                          std::shared_ptr<Broadcast> broadcaster);
     // Message thread; waits, bounded, for a running check (the quit flag ends it early).
-    ~MasterDeviceChecker() override;
+    ~MasterDeviceChecker();
 
     // Message thread: starts a check unless one runs.
     void CheckNow();
@@ -39,7 +40,6 @@ public:
     static void RecordAnswers (GlobalData& globalData, const Broadcast& broadcaster);
 
 private:
-    void timerCallback() override;
     static void delegatorCheck (std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broadcast> broadcaster,
                                 const std::string& productName);
 
@@ -48,6 +48,7 @@ private:
     std::shared_ptr<Broadcast> broadcaster;
     std::string productName;
     WorkerThreads workers;
+    SharedTimer timer { [this] { CheckNow(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MasterDeviceChecker)
 };

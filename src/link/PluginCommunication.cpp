@@ -105,14 +105,15 @@ PluginCommunication::PluginCommunication (std::shared_ptr<GlobalData> globalData
 
     context->instanceNumber = tables().TakeNumber();
     context->folderNumber = context->instanceNumber;
-    startTimer (timerPeriodMs);
+    if (! timer.Start (timerPeriodMs))
+        context->Log (0, "Timer could not be started", __LINE__);
     context->globalData->SetInstanceIpCount (context->instanceNumber);
     Register();
 }
 
 PluginCommunication::~PluginCommunication()
 {
-    stopTimer();
+    timer.Stop();
     context->closing = true;
     if (! workers.waitForAll (deadlineIn (closeWaitMs)))
         context->Log (0, "Registration threads still running at close: " + std::to_string (workers.getLiveCount()), __LINE__);
@@ -178,7 +179,7 @@ void PluginCommunication::StartThread (void (*body) (std::shared_ptr<Context>), 
 }
 
 //==============================================================================
-void PluginCommunication::timerCallback()
+void PluginCommunication::OnTimer()
 {
     if (context->instanceNumber == noNumber)
         return;

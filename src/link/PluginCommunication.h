@@ -1,9 +1,10 @@
 #pragma once
 
 #include "InstanceTables.h"
+#include "core/SharedTimer.h"
 #include "core/WorkerThreads.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <memory>
@@ -32,7 +33,7 @@ class TCPIP;
 // tried again on the next tick. The slaves' waits run on worker threads that share a context
 // with this object (never this object itself) and stop when the instance closes; the
 // destructor waits for them, bounded.
-class PluginCommunication : private juce::Timer
+class PluginCommunication
 {
 public:
     enum PluginMessage
@@ -56,7 +57,7 @@ public:
     PluginCommunication (std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
                          std::shared_ptr<SafeAndLoad> safeAndLoad, std::shared_ptr<const ProductConstants> constants);
     // Message thread. Stops the instance's waiting threads, then frees its number.
-    ~PluginCommunication() override;
+    ~PluginCommunication();
 
     // 1 for the master; 0 when all 98 numbers were taken (the instance then works alone).
     int GetInstanceNumber() const noexcept;
@@ -74,7 +75,7 @@ private:
     struct SlaveChoice;
 
     int Register();
-    void timerCallback() override;
+    void OnTimer();
     void HandleMessage (const InstanceTables::Message& message);
     void AcceptRegister (int from);
     void RequestedIp (int from);
@@ -97,6 +98,7 @@ private:
 
     std::shared_ptr<Context> context;
     WorkerThreads workers;
+    SharedTimer timer { [this] { OnTimer(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PluginCommunication)
 };

@@ -24,6 +24,7 @@
 namespace
 {
 constexpr int mainTimerPeriodMs = 40;
+static_assert (mainTimerPeriodMs % SharedTimer::beatMs == 0, "the tick shares the module's wake-ups");
 // Closing an instance must never hold the host up for long, whatever a worker is doing.
 constexpr int closeDeadlineMs = 1000;
 } // namespace
@@ -71,10 +72,11 @@ VellmorinProcessor::VellmorinProcessor()
     bypassButton = std::make_unique<MyImageButton> (lampUnlit, lampLit, globalData.get());
     bypassButton2 = std::make_unique<MyImageButton> (lampUnlit, lampLit, globalData.get());
 
-    startTimer (mainTimerPeriodMs);
+    if (! mainTimer.Start (mainTimerPeriodMs))
+        log (0, "Main timer could not be started");
     // Run once now, so the knobs exist and the master's search has started when the host
     // gets the instance.
-    timerCallback();
+    OnTick();
 }
 
 VellmorinProcessor::~VellmorinProcessor()
@@ -84,7 +86,7 @@ VellmorinProcessor::~VellmorinProcessor()
         // thread of its own.
         const juce::MessageManagerLock messageLock;
         masterReference.clear();   // knob moves still queued for the message thread now find nobody
-        stopTimer();
+        mainTimer.Stop();
     }
 
     WaitForWorkers();
@@ -153,7 +155,7 @@ void VellmorinProcessor::log (int code, const juce::String& message) const
 }
 
 //==============================================================================
-void VellmorinProcessor::timerCallback()
+void VellmorinProcessor::OnTick()
 {
     TellHostWhatWaited();
     ServeRequests();

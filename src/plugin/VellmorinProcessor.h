@@ -4,6 +4,7 @@
 #include "PresetReplaceQuestion.h"
 #include "core/SerialWorker.h"
 #include "core/SettingsDocument.h"
+#include "core/SharedTimer.h"
 #include "SyncRecord.h"
 #include "core/WorkerThreads.h"
 
@@ -33,7 +34,7 @@ class TCPIP;
 //
 // The shared objects that worker threads use are reference-counted: a worker keeps what it
 // uses alive, and the destructor waits, bounded, for every worker it started.
-class VellmorinProcessor : public juce::AudioProcessor, private juce::Timer, private juce::Slider::Listener
+class VellmorinProcessor : public juce::AudioProcessor, private juce::Slider::Listener
 {
 public:
     VellmorinProcessor();
@@ -125,7 +126,7 @@ public:
     static juce::NormalisableRange<double> KnobRange (int index);
 
 private:
-    void timerCallback() override;
+    void OnTick();
     void ServeRequests();
     void ConnectToSelectedDevice();
     void RunDeviceSynchronisation();
@@ -243,6 +244,7 @@ private:
     std::unique_ptr<PresetReplaceQuestion> replaceQuestion = PresetReplaceQuestion::createAlertWindow();
     WorkerThreads workers;
     SerialWorker recordWorker { workers };   // runs the work that owns the synchronisation record
+    SharedTimer mainTimer { [this] { OnTick(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VellmorinProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellmorinProcessor)
