@@ -6,52 +6,81 @@
 
 #include <cmath>
 
-void HostedFormatTest::SetUp()
+void HostedTest::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE (assertTheScanSucceeded());
     TestEnvironment::clearProductFolder();
 }
 
-void HostedFormatTest::assertTheScanSucceeded() const
+void HostedTest::assertTheScanSucceeded (Format format)
 {
-    const auto failure = HostedPlugins::scanFailure (GetParam());
+    const auto failure = HostedPlugins::scanFailure (format);
     ASSERT_TRUE (failure.isEmpty()) << failure;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> HostedFormatTest::create() const
+std::unique_ptr<juce::AudioPluginInstance> HostedTest::create (Format format)
 {
-    auto instance = host().createInstance();
-    EXPECT_NE (instance, nullptr) << host().error();
+    auto& host = HostedPlugins::get (format);
+    auto instance = host.createInstance();
+    EXPECT_NE (instance, nullptr) << host.error();
     return instance;
 }
 
-juce::String HostedFormatTest::knobText (juce::AudioPluginInstance& instance, int index) const
+std::unique_ptr<juce::AudioPluginInstance> HostedTest::createWithSession (const juce::MemoryBlock& session) const
 {
-    return HostedState::knobText (HostedState::current (instance, GetParam()), index);
+    auto instance = create();
+    if (instance != nullptr)
+        HostedState::restore (*instance, format(), session);
+    return instance;
 }
 
-juce::String HostedFormatTest::stateText (juce::AudioPluginInstance& instance, const juce::String& child) const
+juce::String HostedTest::knobText (juce::AudioPluginInstance& instance, int index) const
 {
-    return HostedState::childText (HostedState::current (instance, GetParam()), child);
+    return HostedState::knobText (HostedState::current (instance, format()), index);
 }
 
-void HostedFormatTest::automate (juce::AudioPluginInstance& instance, int parameter, float value)
+juce::String HostedTest::stateText (juce::AudioPluginInstance& instance, const juce::String& child) const
+{
+    return HostedState::childText (HostedState::current (instance, format()), child);
+}
+
+void HostedTest::automate (juce::AudioPluginInstance& instance, int parameter, float value)
 {
     instance.getParameters()[parameter]->setValue (value);
 }
 
-bool HostedFormatTest::showsTheUnitsInput (juce::AudioPluginInstance& instance, int unitPosition)
+bool HostedTest::showsTheUnitsInput (juce::AudioPluginInstance& instance, int unitPosition)
 {
     return std::abs (instance.getParameters()[0]->getValue() - (float) unitPosition / (float) HostedUnits::unitRange) < 0.006f;
 }
 
-testing::AssertionResult HostedFormatTest::linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs)
+bool HostedTest::askedForItsPort (const SimulatedUnit& unit)
+{
+    return ! HostedUnits::pathsTo (unit, "/info").empty();
+}
+
+testing::AssertionResult HostedTest::linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs)
 {
     const auto input = unit.control (HostedUnits::inputAddress).value;
-    if (PluginHost::pumpUntil ([&] { return ! HostedUnits::pathsTo (unit, "/info").empty() && showsTheUnitsInput (instance, input); }, timeoutMs))
+    if (PluginHost::pumpUntil ([&] { return askedForItsPort (unit) && showsTheUnitsInput (instance, input); }, timeoutMs))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "no link to " << unit.identity().address << ": the input is at "
                                        << instance.getParameters()[0]->getValue();
+}
+
+bool HostedTest::waitForTheMastersLists (int checksBefore)
+{
+    return PluginHost::pumpUntil ([=] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000);
+}
+
+SimulatedUnit& HostedTest::startUnit (const SimulatedUnit::Identity& identity, const std::function<void (SimulatedUnit&)>& arrange)
+{
+    units.push_back (std::make_unique<SimulatedUnit> (identity));
+    auto& unit = *units.back();
+    if (arrange)
+        arrange (unit);
+    EXPECT_TRUE (unit.start()) << unit.lastError();
+    return unit;
 }
 
 //==============================================================================
@@ -85,13 +114,12 @@ double HostedWindowTest::closeEditor()
 
 SimulatedUnit& HostedWindowTest::startUnit (const std::string& address, int input, const std::function<void (SimulatedUnit&)>& arrange)
 {
-    units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (address)));
-    auto& unit = *units.back();
-    unit.setControl (HostedUnits::inputAddress, { input, HostedUnits::unitRange, 0, 0, 0 });
-    unit.setControl (HostedUnits::modeAddress, { HostedDisplay::unitProgram, 23, 0, 0, 0 });
-    unit.setStatusInterval (30);
-    if (arrange)
-        arrange (unit);
-    EXPECT_TRUE (unit.start()) << unit.lastError();
-    return unit;
+    return HostedTest::startUnit (SimulatedUnit::Identity::at (address), [&] (SimulatedUnit& unit)
+    {
+        unit.setControl (HostedUnits::inputAddress, { input, HostedUnits::unitRange, 0, 0, 0 });
+        unit.setControl (HostedUnits::modeAddress, { HostedDisplay::unitProgram, 23, 0, 0, 0 });
+        unit.setStatusInterval (30);
+        if (arrange)
+            arrange (unit);
+    });
 }

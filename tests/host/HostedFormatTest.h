@@ -11,23 +11,30 @@
 #include <string>
 #include <vector>
 
-// A scenario with the built binary of one format in the test host, run for each format
-// (INSTANTIATE_FOR_BOTH_FORMATS). Message thread.
-class HostedFormatTest : public testing::TestWithParam<PluginHost::Format>
+// A scenario with the built binary of format() in the test host, and the simulated units it
+// runs with. Message thread.
+class HostedTest : public testing::Test
 {
 protected:
     using Format = PluginHost::Format;
 
+    virtual Format format() const = 0;
+
     // The binary was scanned, and the product folder is empty, as on a fresh install.
     void SetUp() override;
-    // Fails the test when the scan of the binary failed.
-    void assertTheScanSucceeded() const;
+    // Fails the test when the scan of the binary failed. A VST2 scan creates an instance of
+    // its own, so a scenario that hosts both formats scans the other one before SetUp.
+    void assertTheScanSucceeded() const { assertTheScanSucceeded (format()); }
+    static void assertTheScanSucceeded (Format format);
 
-    PluginHost& host() const { return HostedPlugins::get (GetParam()); }
+    PluginHost& host() const { return HostedPlugins::get (format()); }
 
     // Prepared to play, as a host puts it on a track; null, with the host's error recorded as
     // a failure, when the plug-in cannot be created.
-    std::unique_ptr<juce::AudioPluginInstance> create() const;
+    std::unique_ptr<juce::AudioPluginInstance> create() const { return create (format()); }
+    static std::unique_ptr<juce::AudioPluginInstance> create (Format format);
+    // As a host opening a project: the state is restored right after the instance is made.
+    std::unique_ptr<juce::AudioPluginInstance> createWithSession (const juce::MemoryBlock& session) const;
 
     // A knob and a child of "Root" ("DualMono") in the state the host would save now.
     juce::String knobText (juce::AudioPluginInstance& instance, int index) const;
@@ -38,9 +45,27 @@ protected:
     // Only a linked instance hears its unit's status: its Input L shows the unit's input
     // position (of 0..1023).
     static bool showsTheUnitsInput (juce::AudioPluginInstance& instance, int unitPosition);
+    // A link reads the unit's status port from its "/info" page.
+    static bool askedForItsPort (const SimulatedUnit& unit);
     // Pumps until the instance has linked the unit: it asked the unit for its status port and
     // took its input position.
     static testing::AssertionResult linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs);
+
+    // The master's re-discovery follows its link; the lists it offers the other instances
+    // are ready when the check ends, the first one after checksBefore.
+    static bool waitForTheMastersLists (int checksBefore = 0);
+
+    // A unit arranged and then started; it runs until the test ends.
+    SimulatedUnit& startUnit (const SimulatedUnit::Identity& identity, const std::function<void (SimulatedUnit&)>& arrange = {});
+
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+};
+
+// A hosted scenario run for each format (INSTANTIATE_FOR_BOTH_FORMATS).
+class HostedFormatTest : public HostedTest, public testing::WithParamInterface<PluginHost::Format>
+{
+protected:
+    Format format() const override { return GetParam(); }
 };
 
 // Runs the suite once per format, its tests named "Formats/<suite>.<test>/VST3" and ".../VST".
@@ -71,7 +96,6 @@ protected:
     SimulatedUnit& startUnit (const std::string& address, int input, const std::function<void (SimulatedUnit&)>& arrange = {});
 
     HostedDisplay::XErrorRecorder xErrors;
-    std::vector<std::unique_ptr<SimulatedUnit>> units;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostedDisplay::HostWindow> window;
 };
