@@ -2,14 +2,11 @@
 // one master searches, the others get their units from it, a master that closes is
 // replaced, and the VST3 and the VST2 module each keep their own master.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
@@ -19,52 +16,30 @@ namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
-
-bool askedForItsPort (const SimulatedUnit& unit)
-{
-    const auto requests = unit.receivedRequests();
-    return std::any_of (requests.begin(), requests.end(), [] (const auto& request) { return request.path == "/info"; });
-}
-
-class HostedInstancesTest : public testing::Test
+class HostedInstancesTest : public HostedTest
 {
 protected:
-    // A VST2 scan creates an instance of its own: it runs before the log is cleared.
+    Format format() const override { return Format::vst3; }
+
+    // One scenario hosts both formats: the VST2's scan, which creates an instance of its own,
+    // runs before the log is cleared.
     void SetUp() override
     {
-        for (const auto format : { Format::vst3, Format::vst2 })
-        {
-            const auto failure = HostedPlugins::scanFailure (format);
-            ASSERT_TRUE (failure.isEmpty()) << failure;
-        }
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (assertTheScanSucceeded (Format::vst2));
+        ASSERT_NO_FATAL_FAILURE (HostedTest::SetUp());
     }
 
     SimulatedUnit& startUnit (const std::string& address, const std::string& name)
     {
-        units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (address, name)));
-        EXPECT_TRUE (units.back()->start()) << units.back()->lastError();
-        return *units.back();
+        return HostedTest::startUnit (SimulatedUnit::Identity::at (address, name));
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> create (Format format = Format::vst3)
-    {
-        auto& host = HostedPlugins::get (format);
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
-    }
-
-    // The master's first re-discovery follows its link; its lists are ready when it ends.
-    static bool waitForTheMastersLists (int checksBefore = 0)
-    {
-        return PluginHost::pumpUntil ([=] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000);
-    }
-
-    std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
 
-class HostedSlaveTest : public HostedInstancesTest, public testing::WithParamInterface<Format> {};
+class HostedSlaveTest : public HostedInstancesTest, public testing::WithParamInterface<Format>
+{
+protected:
+    Format format() const override { return GetParam(); }
+};
 } // namespace
 
 // The slave gets its stored unit from the master's list and asks it for its port; nothing
@@ -76,12 +51,12 @@ TEST_P (HostedSlaveTest, TheSecondInstanceLinksItsStoredUnitWithoutBroadcasting)
     storeAddress (1, unitA);
     storeAddress (2, unitB);
 
-    auto master = create (GetParam());
+    auto master = create();
     ASSERT_TRUE (waitForTheMastersLists());
     a.clearReceived();
     b.clearReceived();
 
-    auto slave = create (GetParam());
+    auto slave = create();
     ASSERT_NE (slave, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return askedForItsPort (b); }, 5000));
     EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("IP Selected") == 1; }, 2000));
