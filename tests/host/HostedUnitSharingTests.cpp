@@ -5,10 +5,9 @@
 // Every instance's session and host values carry an Input L of their own, so the value of
 // address 2 in a "/knob?" request tells which instance sent it.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +15,12 @@
 #include <string>
 #include <vector>
 
-using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
 using namespace HostedUnits;
 
 namespace
 {
 using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
-
 
 constexpr int statusIntervalMs = 30;
 
@@ -44,25 +41,15 @@ testing::AssertionResult onlyFrom (const SimulatedUnit& unit, int instance)
     return testing::AssertionSuccess();
 }
 
-void automate (juce::AudioPluginInstance& instance, int parameter, float value)
+bool waitForFullUploadFrom (const SimulatedUnit& unit, int instance, int timeoutMs)
 {
-    instance.getParameters()[parameter]->setValue (value);
+    return PluginHost::pumpUntil ([&] { return fullUploadFrom (unit, instance); }, timeoutMs);
 }
 
-juce::String stateText (juce::AudioPluginInstance& instance, const juce::String& child)
-{
-    return HostedState::childText (HostedState::current (instance, Format::vst3), child);
-}
-
-class HostedUnitSharingTest : public testing::Test
+class HostedUnitSharingTest : public HostedTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (Format::vst3);
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
-    }
+    Format format() const override { return Format::vst3; }
 
     // Each unit has a name, serial and status port of its own: instances fetching their
     // statuses at the same time must not take each other's datagrams.
@@ -72,37 +59,14 @@ protected:
         auto identity = SimulatedUnit::Identity::at (address, "VELMOR " + std::to_string (number));
         identity.serial = "VM000000" + std::to_string (number);
         identity.statusPort = 4100 + number;
-
-        units.push_back (std::make_unique<SimulatedUnit> (identity));
-        auto& unit = *units.back();
-        unit.setStatusInterval (statusIntervalMs);
-        EXPECT_TRUE (unit.start()) << unit.lastError();
-        return unit;
+        return HostedTest::startUnit (identity, [] (SimulatedUnit& unit) { unit.setStatusInterval (statusIntervalMs); });
     }
 
-    static std::unique_ptr<juce::AudioPluginInstance> create()
+    // Instance n of a project, its session marked as n's.
+    std::unique_ptr<juce::AudioPluginInstance> createWithSession (int instanceNumber) const
     {
-        auto& host = HostedPlugins::get (Format::vst3);
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
+        return HostedTest::createWithSession (sessionOf (instanceNumber));
     }
-
-    // As a host opening a project: the state is restored right after the instance is made.
-    static std::unique_ptr<juce::AudioPluginInstance> createWithSession (int instanceNumber)
-    {
-        auto instance = create();
-        if (instance != nullptr)
-            HostedState::restore (*instance, Format::vst3, sessionOf (instanceNumber));
-        return instance;
-    }
-
-    static bool waitForFullUploadFrom (const SimulatedUnit& unit, int instance, int timeoutMs)
-    {
-        return PluginHost::pumpUntil ([&] { return fullUploadFrom (unit, instance); }, timeoutMs);
-    }
-
-    std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
 } // namespace
 
@@ -220,7 +184,7 @@ TEST_F (HostedUnitSharingTest, AStereoSessionOnAUnitInDualMonoGoesOutAndIsSavedA
         << "no recall: DualMono " << stateText (*instance, "DualMono") << ", Knob2 " << stateText (*instance, "Knob2");
     a.clearReceived();
 
-    HostedState::restore (*instance, Format::vst3, sessionOf (1));
+    HostedState::restore (*instance, format(), sessionOf (1));
     ASSERT_TRUE (waitForFullUploadFrom (a, 1, 5000)) << testing::PrintToString (knobPaths (a));
     PluginHost::pumpMessages (500);
 
