@@ -5,10 +5,9 @@
 // what each instance keeps in its "IP" file: a slave that took the wrong unit would
 // overwrite the other track's settings on it.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
+using HostedUnits::fullUploadsTo;
 using HostedUnits::Paths;
 using HostedUnits::pathsTo;
 using HostedUnits::storeAddress;
@@ -27,16 +27,7 @@ using HostedUnits::storeSerial;
 
 namespace
 {
-using Instance = std::unique_ptr<juce::AudioPluginInstance>;
-
 const std::string serialA = "VM00000001", serialB = "VM00000002", serialC = "VM00000003";
-
-// A restored session goes to the unit as one "/knob?" request with all 17 address/value pairs.
-int fullUploadsTo (const SimulatedUnit& unit)
-{
-    const auto knobs = pathsTo (unit, "/knob?");
-    return (int) std::count_if (knobs.begin(), knobs.end(), HostedUnits::isFullUpload);
-}
 
 // The session a host restores into an instance as it opens it: once linked, the instance
 // uploads it whole, which shows which unit it took.
@@ -48,17 +39,10 @@ juce::MemoryBlock session()
     return HostedState::chunkWith (children + "<AutoGain>0</AutoGain><DualMono>0</DualMono>");
 }
 
-class HostedLinkFaultTest : public testing::Test
+class HostedLinkFaultTest : public HostedTest
 {
 protected:
-    void SetUp() override
-    {
-        const auto failure = HostedPlugins::scanFailure (format());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
-    }
-
-    virtual Format format() const { return Format::vst3; }
+    Format format() const override { return Format::vst3; }
 
     // Not started. Each unit sends its status to a port of its own: the instances of one
     // process share the host's address.
@@ -77,27 +61,10 @@ protected:
         ASSERT_TRUE (unit.start()) << unit.lastError();
     }
 
-    Instance create()
-    {
-        auto& host = HostedPlugins::get (format());
-        auto instance = host.createInstance();
-        EXPECT_NE (instance, nullptr) << host.error();
-        return instance;
-    }
-
     // A slave of a session: the host restores its state right after creating it.
-    Instance createWithSession()
+    std::unique_ptr<juce::AudioPluginInstance> createWithSession() const
     {
-        auto instance = create();
-        if (instance != nullptr)
-            HostedState::restore (*instance, format(), session());
-        return instance;
-    }
-
-    // The master's re-discovery follows its link; its lists are ready when it ends.
-    static bool waitForTheMastersLists()
-    {
-        return PluginHost::pumpUntil ([] { return linesInTodaysLog ("Check Device Thread ended") > 0; }, 15000);
+        return HostedTest::createWithSession (session());
     }
 
     // Long past the slave's registration, its search and the master's offer, and long
@@ -106,8 +73,6 @@ protected:
     {
         PluginHost::pumpMessages (3000);
     }
-
-    std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
 
 // The host's own timer: the largest time between two of its ticks is how long the host's
@@ -141,7 +106,7 @@ protected:
     static bool reachesTheUnit (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, float value, int timeoutMs)
     {
         const auto before = pathsTo (unit, "/knob?2/").size();
-        instance.getParameters()[0]->setValue (value);
+        automate (instance, 0, value);
         return PluginHost::pumpUntil ([&] { return pathsTo (unit, "/knob?2/").size() > before; }, timeoutMs);
     }
 
@@ -223,7 +188,7 @@ TEST_F (HostedLinkFaultTest, AUnitInUseIsNotTakenWithoutAsking)
     auto second = createWithSession();
     ASSERT_NE (second, nullptr);
     letTheSlaveSettle();
-    second->getParameters()[0]->setValue (0.9f);   // a linked slave would send it
+    automate (*second, 0, 0.9f);   // a linked slave would send it
     PluginHost::pumpMessages (800);
 
     EXPECT_EQ (pathsTo (a, "/knob?"), Paths());

@@ -3,6 +3,7 @@
 #include "HostedState.h"
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 
 juce::File HostedUnits::settingsFile (int instanceNumber, const char* name)
@@ -62,6 +63,12 @@ std::optional<double> HostedUnits::valueAt (const Pairs& pairs, int address)
 bool HostedUnits::isFullUpload (const std::string& knobPath)
 {
     return pairsOf (knobPath).size() == fullUploadPairs;
+}
+
+int HostedUnits::fullUploadsTo (const SimulatedUnit& unit)
+{
+    const auto knobs = pathsTo (unit, "/knob?");
+    return (int) std::count_if (knobs.begin(), knobs.end(), isFullUpload);
 }
 
 float HostedUnits::sessionValueOf (int instance)

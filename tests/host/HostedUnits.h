@@ -38,6 +38,8 @@ namespace HostedUnits
     Pairs pairsOf (const std::string& knobPath);
     std::optional<double> valueAt (const Pairs& pairs, int address);
     bool isFullUpload (const std::string& knobPath);
+    // How many sessions went to the unit whole.
+    int fullUploadsTo (const SimulatedUnit& unit);
 
     // Instance n's session holds 0.1 n on its knobs and a host value it is given later
     // 0.1 n + 0.05, so the Input L of a "/knob?" request tells which instance sent it.
