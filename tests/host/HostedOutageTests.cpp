@@ -4,9 +4,8 @@
 // during the outage and nothing after: once the unit answers again it holds the session's
 // values, having received the session whole once. A silent unit piles up no threads.
 
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
-#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -53,28 +52,24 @@ int threadsOfThisProcess()
     return error ? -1 : (int) std::distance (std::filesystem::begin (entries), std::filesystem::end (entries));
 }
 
-class HostedOutageTest : public testing::TestWithParam<std::tuple<Format, Outage>>
+class HostedOutageTest : public HostedTest, public testing::WithParamInterface<std::tuple<Format, Outage>>
 {
 protected:
-    Format format() const { return std::get<0> (GetParam()); }
+    Format format() const override { return std::get<0> (GetParam()); }
     Outage outage() const { return std::get<1> (GetParam()); }
 
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (format());
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedTest::SetUp());
         for (int address = 0; address < 22; ++address)
             unit.setControl (address, { 600, 1023, 0, 0, 0 });
         unit.setControl (10, { 3, 23, 0, 0, 0 });   // the Mode: program 3, stereo
         unit.setStatusInterval (30);
         ASSERT_TRUE (unit.start()) << unit.lastError();
 
-        auto& host = HostedPlugins::get (format());
-        instance = host.createInstance();
-        ASSERT_NE (instance, nullptr) << host.error();
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (parameter (0) - 600.0f / 1023.0f) < 0.006f; }, 15000))
-            << "no link: the input is at " << parameter (0);
+        instance = create();
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (linksWithin (*instance, unit, 15000));
         PluginHost::pumpMessages (300);
     }
 
@@ -85,7 +80,6 @@ protected:
     }
 
     float parameter (int index) const { return instance->getParameters()[index]->getValue(); }
-    void automate (int index, float value) { instance->getParameters()[index]->setValue (value); }
 
     void beginOutage()
     {
@@ -120,11 +114,7 @@ protected:
                && unit.control (attackAddress).value == (int) (sessionAttack * 1023.0f);
     }
 
-    int fullUploads() const
-    {
-        const auto paths = HostedUnits::pathsTo (unit, "/knob?");
-        return (int) std::count_if (paths.begin(), paths.end(), [] (const auto& path) { return HostedUnits::isFullUpload (path); });
-    }
+    int fullUploads() const { return HostedUnits::fullUploadsTo (unit); }
 
     SimulatedUnit unit { SimulatedUnit::Identity::at (unitA) };
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -146,9 +136,9 @@ TEST_P (HostedOutageTest, ChangesMadeWhileTheUnitIsAwayReachItWhenItAnswers)
     unit.clearReceived();
     beginOutage();
     at (2000);
-    automate (0, sessionInput);
+    automate (*instance, 0, sessionInput);
     at (4000);
-    automate (1, sessionAttack);
+    automate (*instance, 1, sessionAttack);
     at (outageMs);
 
     endOutage();
@@ -182,7 +172,7 @@ TEST_P (HostedSilentUnitThreadsTest, ASilentUnitUnderAutomationPilesUpNoThreads)
     int most = before;
     for (int change = 0; change < 200; ++change)   // ten a second for twenty seconds
     {
-        automate (0, 0.1f + 0.004f * (float) change);
+        automate (*instance, 0, 0.1f + 0.004f * (float) change);
         PluginHost::pumpMessages (100);
         most = std::max (most, threadsOfThisProcess());
     }
