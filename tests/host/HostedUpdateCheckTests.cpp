@@ -3,19 +3,16 @@
 // nor the instance waits for the maker's server when they close. The product's server name
 // resolves nowhere in the private test network, so the request fails there; what the check
 // asks and answers is tested against the server's stand-in in tests/net.
-#include <gtest/gtest.h>
-
-#include "HostedDisplay.h"
-#include "HostedPlugins.h"
+#include "HostedFormatTest.h"
 #include "HostedUnits.h"
 #include "TestEnvironment.h"
 #include "net/UpdateCheckSupport.h"
 #include "unit/CoreTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-using Format = PluginHost::Format;
 
 namespace
 {
@@ -30,53 +27,22 @@ std::string todaysStamp()
     return std::to_string (now.getDayOfYear()) + ":::" + std::to_string (now.getYear() - 1900);
 }
 
-class HostedUpdateCheckTest : public ::testing::Test
+class HostedUpdateCheckTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        const auto failure = HostedPlugins::scanFailure (Format::vst3);
-        ASSERT_TRUE (failure.isEmpty()) << failure;
-        TestEnvironment::clearProductFolder();
+        ASSERT_NO_FATAL_FAILURE (HostedWindowTest::SetUp());
         stampFile().getParentDirectory().deleteRecursively();
     }
 
-    void TearDown() override
-    {
-        editor.reset();
-        window.reset();
-        instance.reset();
-        PluginHost::pumpMessages (20);
-    }
+    void removeInstances() override { instance.reset(); }
 
-    void openEditor()
-    {
-        auto& host = HostedPlugins::get (Format::vst3);
-        if (instance == nullptr)
-            instance = host.createInstance();
-        ASSERT_NE (instance, nullptr) << host.error();
-        editor.reset (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostedDisplay::HostWindow> (*editor, juce::Point<int> (0, 0));
-    }
-
-    double closeEditor()
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        editor.reset();
-        const auto took = PluginHost::millisecondsSince (start);
-        window.reset();
-        return took;
-    }
-
-    const UpdateCheckSupport::ScopedXErrorsIgnored xErrors;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostedDisplay::HostWindow> window;
 };
 } // namespace
 
-TEST_F (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
+TEST_P (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
 {
     for (const auto* serial : { "VEL1234567", "" })
     {
@@ -84,7 +50,9 @@ TEST_F (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
         stampFile().getParentDirectory().deleteRecursively();
         HostedUnits::storeSerial (1, serial);
 
-        openEditor();
+        instance = create();
+        ASSERT_NE (instance, nullptr);
+        ASSERT_NO_FATAL_FAILURE (openEditor (*instance));
         ASSERT_TRUE (PluginHost::pumpUntil ([] { return stampFile().existsAsFile(); }, 10000))
             << "the window started no update check";
         EXPECT_EQ (CoreTestSupport::readBytes (stampFile()), todaysStamp());
@@ -97,3 +65,6 @@ TEST_F (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
         EXPECT_EQ (UpdateCheckSupport::findAlertWindow(), nullptr);
     }
 }
+
+// Nothing in the check depends on the format: the VST3 stands for both.
+INSTANTIATE_TEST_SUITE_P (Formats, HostedUpdateCheckTest, testing::Values (PluginHost::Format::vst3), HostedPlugins::testName);
