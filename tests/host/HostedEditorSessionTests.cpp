@@ -195,7 +195,7 @@ protected:
             // The others get their units from the master's lists, ready after its first check.
             if (n == 1)
             {
-                EXPECT_TRUE (PluginHost::pumpUntil ([&] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000));
+                EXPECT_TRUE (waitForTheMastersLists (checksBefore));
             }
             made.push_back (&createLinked (*units[n]));
             if (made.back()->instance == nullptr)
@@ -398,7 +398,7 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     auto& first = createLinked (a);
     ASSERT_NE (first.instance, nullptr);
     // A second instance gets its unit from the master's lists, ready after its first check.
-    ASSERT_TRUE (PluginHost::pumpUntil ([] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > 0; }, 15000));
+    ASSERT_TRUE (waitForTheMastersLists());
     auto& second = createLinked (b);
     ASSERT_NE (second.instance, nullptr);
 
