@@ -6,17 +6,23 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
-// Starts detached worker threads and counts the live ones, so that their owner can wait,
-// bounded, until none is left before it frees what they use.
+// The worker threads of one plug-in instance: started detached and counted, so that the
+// instance's close can wait, bounded, until none is left before it frees what they use. The
+// instance makes one and hands it to every part that starts workers; it outlives them all.
 class WorkerThreads
 {
 public:
+    // Closing an instance must never hold the host up for long, whatever a worker is doing.
+    static constexpr int closeBoundMs = 1000;
+
     WorkerThreads() = default;
     WorkerThreads (const WorkerThreads&) = delete;
     WorkerThreads& operator= (const WorkerThreads&) = delete;
 
-    // False when the system could not start the thread; the body then never runs.
+    // False when the system could not start the thread, or once closed; the body then never
+    // runs.
     bool start (std::function<void()> body);
 
     int getLiveCount() const noexcept { return live->load(); }
@@ -25,8 +31,14 @@ public:
     // juce::Time::getMillisecondCounter() value) passed first.
     bool waitForAll (juce::uint32 deadline) const;
 
+    // The instance's close, called by whichever of its parts is torn down first; a later call
+    // returns at once. No worker starts after it, and it returns once every worker has
+    // returned: past the deadline it logs how many still run and waits on without one.
+    void close (juce::uint32 deadline, const std::string& productName);
+
 private:
     std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>> (0);
+    std::atomic<bool> closed { false };
 };
 
 // The juce::Time::getMillisecondCounter() value the given time from now (none below 0).

@@ -8,7 +8,6 @@
 namespace
 {
 constexpr const char* checkerLogSource = "MasterDeviceChecker";
-constexpr int closeWaitMs = 500;
 constexpr int searchPollMs = 10;
 
 void log (const std::string& productName, const char* message, int line)
@@ -25,9 +24,10 @@ bool inUseByAnInstance (const GlobalData& globalData, const std::string& address
 }
 } // namespace
 
-MasterDeviceChecker::MasterDeviceChecker (std::shared_ptr<GlobalData> globalDataToUse, std::shared_ptr<TCPIP> client,
-                                          std::shared_ptr<Broadcast> broadcast)
-    : globalData (std::move (globalDataToUse)), tcpip (std::move (client)), broadcaster (std::move (broadcast))
+MasterDeviceChecker::MasterDeviceChecker (WorkerThreads& instanceWorkers, std::shared_ptr<GlobalData> globalDataToUse,
+                                          std::shared_ptr<TCPIP> client, std::shared_ptr<Broadcast> broadcast)
+    : globalData (std::move (globalDataToUse)), tcpip (std::move (client)), broadcaster (std::move (broadcast)),
+      workers (instanceWorkers)
 {
     if (const auto* constants = globalData->GetGlobalSettings())
         productName = constants->GetProductName();
@@ -38,21 +38,25 @@ MasterDeviceChecker::MasterDeviceChecker (std::shared_ptr<GlobalData> globalData
 MasterDeviceChecker::~MasterDeviceChecker()
 {
     timer.Stop();
-    if (! workers.waitForAll (deadlineIn (closeWaitMs)))
-        log (productName, "Check Device Thread still running at close", __LINE__);
+    workers.close (deadlineIn (WorkerThreads::closeBoundMs), productName);
 }
 
 void MasterDeviceChecker::CheckNow()
 {
-    if (! globalData->GetDeviceCheckDone() || workers.getLiveCount() > 0)
+    if (! globalData->GetDeviceCheckDone() || checkRunning->load())
         return;
 
     globalData->SetDeviceCheckDone (false);
-    const bool started = workers.start ([data = globalData, broadcast = broadcaster, product = productName]
-                                        { delegatorCheck (data, broadcast, product); });
+    checkRunning->store (true);
+    const bool started = workers.start ([data = globalData, broadcast = broadcaster, product = productName, running = checkRunning]
+                                        {
+                                            delegatorCheck (data, broadcast, product);
+                                            running->store (false);
+                                        });
     if (! started)
     {
         log (productName, "Check Device Thread could not be started", __LINE__);
+        checkRunning->store (false);
         globalData->SetDeviceCheckDone (true);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -17,16 +18,18 @@ class TCPIP;
 // (found, with their names) and of those no instance uses (free), from which the master
 // offers units to the slaves. GlobalData's deviceCheckDone is clear while a check runs. A
 // check never starts its broadcast while a unit search of the instance runs, and never runs
-// twice at once; the worker holds what it uses, so it never meets a freed object.
+// twice at once; it runs on the instance's workers and holds what it uses, so it never meets
+// a freed object.
 class MasterDeviceChecker
 {
 public:
     static constexpr int checkIntervalMs = 10000;
 
-    // Message thread; starts the ten-second timer.
-    MasterDeviceChecker (std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
+    // Message thread; starts the ten-second timer. The instance's workers outlive this object.
+    MasterDeviceChecker (WorkerThreads& workers, std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
                          std::shared_ptr<Broadcast> broadcaster);
-    // Message thread; waits, bounded, for a running check (the quit flag ends it early).
+    // Message thread; goes through the instance's close, which waits for a running check (the
+    // quit flag ends it early) and has already run when the instance is torn down.
     ~MasterDeviceChecker();
 
     // Message thread: starts a check unless one runs.
@@ -47,7 +50,9 @@ private:
     std::shared_ptr<TCPIP> tcpip;   // kept beside the others; a check needs no request of its own
     std::shared_ptr<Broadcast> broadcaster;
     std::string productName;
-    WorkerThreads workers;
+    WorkerThreads& workers;
+    // Set until the check's worker returns, a little after deviceCheckDone.
+    std::shared_ptr<std::atomic<bool>> checkRunning = std::make_shared<std::atomic<bool>> (false);
     SharedTimer timer { [this] { CheckNow(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MasterDeviceChecker)

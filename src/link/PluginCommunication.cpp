@@ -93,9 +93,10 @@ struct PluginCommunication::Context
 };
 
 //==============================================================================
-PluginCommunication::PluginCommunication (std::shared_ptr<GlobalData> globalDataToUse, std::shared_ptr<TCPIP> client,
-                                          std::shared_ptr<SafeAndLoad> files, std::shared_ptr<const ProductConstants> constants)
-    : context (std::make_shared<Context>())
+PluginCommunication::PluginCommunication (WorkerThreads& instanceWorkers, std::shared_ptr<GlobalData> globalDataToUse,
+                                          std::shared_ptr<TCPIP> client, std::shared_ptr<SafeAndLoad> files,
+                                          std::shared_ptr<const ProductConstants> constants)
+    : context (std::make_shared<Context>()), workers (instanceWorkers)
 {
     context->globalData = std::move (globalDataToUse);
     context->tcpip = std::move (client);
@@ -115,8 +116,7 @@ PluginCommunication::~PluginCommunication()
 {
     timer.Stop();
     context->closing = true;
-    if (! workers.waitForAll (deadlineIn (closeWaitMs)))
-        context->Log (0, "Registration threads still running at close: " + std::to_string (workers.getLiveCount()), __LINE__);
+    workers.close (deadlineIn (WorkerThreads::closeBoundMs), context->productName);
 
     // After the threads: a late one can no longer post under a number that is free again.
     tables().ReleaseNumber (context->instanceNumber);

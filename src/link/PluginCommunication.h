@@ -30,9 +30,9 @@ class TCPIP;
 // mirrored into every slave for its menu.
 //
 // The master's message thread never waits for a slave: a reply that cannot be placed yet is
-// tried again on the next tick. The slaves' waits run on worker threads that share a context
-// with this object (never this object itself) and stop when the instance closes; the
-// destructor waits for them, bounded.
+// tried again on the next tick. The slaves' waits run on the instance's worker threads, share
+// a context with this object (never this object itself) and stop when the instance closes;
+// the instance's close waits for them.
 class PluginCommunication
 {
 public:
@@ -51,12 +51,13 @@ public:
 
     static constexpr int timerPeriodMs = 200;
     static constexpr int registerTries = 100;   // 10 ms apart: a master that answers lives
-    static constexpr int closeWaitMs = 500;
 
-    // Message thread. Registers the instance at once, so master or slave is decided here.
-    PluginCommunication (std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
+    // Message thread. Registers the instance at once, so master or slave is decided here. The
+    // instance's workers outlive this object.
+    PluginCommunication (WorkerThreads& workers, std::shared_ptr<GlobalData> globalData, std::shared_ptr<TCPIP> tcpip,
                          std::shared_ptr<SafeAndLoad> safeAndLoad, std::shared_ptr<const ProductConstants> constants);
-    // Message thread. Stops the instance's waiting threads, then frees its number.
+    // Message thread. Stops the instance's waiting threads and goes through the instance's
+    // close (which has already run when the instance is torn down), then frees its number.
     ~PluginCommunication();
 
     // 1 for the master; 0 when all 98 numbers were taken (the instance then works alone).
@@ -97,7 +98,7 @@ private:
     static void ChooseFromOffer (Context& context, bool checked);
 
     std::shared_ptr<Context> context;
-    WorkerThreads workers;
+    WorkerThreads& workers;
     SharedTimer timer { [this] { OnTimer(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PluginCommunication)

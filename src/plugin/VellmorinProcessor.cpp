@@ -19,14 +19,10 @@
 #include "link/TCPIP.h"
 #include "ui/WindowKeeper.h"
 
-#include <limits>
-
 namespace
 {
 constexpr int mainTimerPeriodMs = 40;
 static_assert (mainTimerPeriodMs % SharedTimer::beatMs == 0, "the tick shares the module's wake-ups");
-// Closing an instance must never hold the host up for long, whatever a worker is doing.
-constexpr int closeDeadlineMs = 1000;
 } // namespace
 
 //==============================================================================
@@ -58,7 +54,7 @@ VellmorinProcessor::VellmorinProcessor()
     globalData = std::make_shared<GlobalData> (globalSettings.get(), SafeAndLoad::GuiSettingsWriter (globalSettings.get()));
     safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
     tcpip = std::make_shared<TCPIP> (safeAndLoad, globalData, globalSettings);
-    pluginCommunication = std::make_unique<PluginCommunication> (globalData, tcpip, safeAndLoad, globalSettings);
+    pluginCommunication = std::make_unique<PluginCommunication> (workers, globalData, tcpip, safeAndLoad, globalSettings);
     broadcaster = std::make_shared<Broadcast> (globalSettings->GetShortName(), globalData);
 
     // Decoded once per process: a host opening a session creates many instances, and the
@@ -118,7 +114,7 @@ VellmorinProcessor::~VellmorinProcessor()
 // The objects a late worker still uses are kept alive by the worker's own references.
 void VellmorinProcessor::WaitForWorkers()
 {
-    const auto deadline = deadlineIn (closeDeadlineMs);
+    const auto deadline = deadlineIn (WorkerThreads::closeBoundMs);
 
     // First, so that every request under way ends at once instead of running its course.
     globalData->SetPleaseExit();
@@ -138,15 +134,8 @@ void VellmorinProcessor::WaitForWorkers()
     waitWhile ([this] { return globalData->GetDeviceSearchActive() != 0; }, 1, deadline);
     waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 1, deadline);
 
-    if (workers.waitForAll (deadline))
-        return;
-
-    // Every worker ends by itself now (the quit flag ends the requests; a picture being
-    // decoded is finished): the host may unload the plug-in's code as soon as this returns,
-    // so a worker still running it would crash the host. Waiting longer is the lesser harm.
-    log (0, "Worker threads still running at close: " + juce::String (workers.getLiveCount()));
-    constexpr auto noDeadline = std::numeric_limits<juce::uint32>::max();
-    workers.waitForAll (noDeadline);
+    // The link's own threads (registration, re-discovery) are among these.
+    workers.close (deadline, globalSettings->GetProductName());
 }
 
 void VellmorinProcessor::log (int code, const juce::String& message) const
@@ -274,7 +263,7 @@ void VellmorinProcessor::CreateCheckerOnce()
         return;
 
     globalData->SetCheckerCreated (true);
-    masterDeviceChecker = std::make_unique<MasterDeviceChecker> (globalData, tcpip, broadcaster);
+    masterDeviceChecker = std::make_unique<MasterDeviceChecker> (workers, globalData, tcpip, broadcaster);
     masterDeviceChecker->CheckNow();
 }
 

@@ -33,7 +33,8 @@ class TCPIP;
 // starts the master's unit search and drives the synchronisation with the linked unit.
 //
 // The shared objects that worker threads use are reference-counted: a worker keeps what it
-// uses alive, and the destructor waits, bounded, for every worker it started.
+// uses alive. Every worker of the instance, the link's included, runs on its one
+// WorkerThreads, which the destructor closes before it frees any part.
 class VellmorinProcessor : public juce::AudioProcessor, private juce::Slider::Listener
 {
 public:
@@ -224,6 +225,9 @@ private:
     std::atomic<bool> stateLoaded { false };
     std::atomic<bool> stateRestoring { false };   // a host restores a state, maybe on its own thread
 
+    // Before the parts it is handed to, so that it outlives them.
+    WorkerThreads workers;
+
     std::shared_ptr<const ProductConstants> globalSettings;
     std::shared_ptr<GlobalData> globalData;
     std::shared_ptr<SafeAndLoad> safeAndLoad;
@@ -242,7 +246,6 @@ private:
     bool findThreadStarted = false;
 
     std::unique_ptr<PresetReplaceQuestion> replaceQuestion = PresetReplaceQuestion::createAlertWindow();
-    WorkerThreads workers;
     SerialWorker recordWorker { workers };   // runs the work that owns the synchronisation record
     SharedTimer mainTimer { [this] { OnTick(); } };
 

@@ -38,7 +38,8 @@ struct Master
 
     Link link;
     std::shared_ptr<Broadcast> broadcast = std::make_shared<Broadcast> (link.constants->GetShortName(), link.data);
-    MasterDeviceChecker checker { link.data, link.client, broadcast };
+    WorkerThreads workers;
+    MasterDeviceChecker checker { workers, link.data, link.client, broadcast };
 };
 } // namespace
 

@@ -28,7 +28,10 @@ InstanceTables& tables()
 // One plug-in instance's coordination with its own shared objects.
 struct CommunicatingInstance
 {
-    CommunicatingInstance() : communication (std::make_unique<PluginCommunication> (link.data, link.client, link.files, link.constants)) {}
+    CommunicatingInstance()
+        : communication (std::make_unique<PluginCommunication> (workers, link.data, link.client, link.files, link.constants))
+    {
+    }
 
     GlobalData& data() const { return *link.data; }
     int number() const { return communication->GetInstanceNumber(); }
@@ -46,6 +49,7 @@ struct CommunicatingInstance
     }
 
     Link link;
+    WorkerThreads workers;
     std::unique_ptr<PluginCommunication> communication;
 };
 
@@ -422,4 +426,25 @@ TEST_F (PluginCommunicationTest, AWaitingSlaveStopsWhenItsInstanceCloses)
         slave.reset();
         master.reset();
     }
+}
+
+// The slave's waiting thread is one of its instance's workers: the instance's close (the quit
+// flag, then the one wait for every worker, before any part is freed) ends it and waits for it.
+TEST_F (PluginCommunicationTest, TheInstancesCloseEndsAndWaitsForAWaitingSlave)
+{
+    const int unfinishedBefore = linesInLog ("still running at close");
+    auto master = std::make_unique<CommunicatingInstance>();
+    master->setMasterLists ({ unitA, unitB }, { unitA, unitB });
+    auto slave = std::make_unique<CommunicatingInstance>();
+    ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }));
+    ASSERT_GT (slave->workers.getLiveCount(), 0);
+
+    slave->data().SetPleaseExit();
+    slave->workers.close (deadlineIn (WorkerThreads::closeBoundMs), slave->link.constants->GetProductName());
+    EXPECT_EQ (slave->workers.getLiveCount(), 0);
+    EXPECT_EQ (linesInLog ("still running at close"), unfinishedBefore);
+    EXPECT_FALSE (slave->workers.start ([] {}));
+
+    slave.reset();
+    master.reset();
 }

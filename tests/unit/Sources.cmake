@@ -11,6 +11,7 @@ set(VELLMORIN_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/KnobTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SerialWorkerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharedTimerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WorkerThreadsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DisplayWidgetTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowPicturesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UpdateReplyTests.cpp
