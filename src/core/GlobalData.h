@@ -59,24 +59,52 @@ public:                                                                    \
     bool Check##Name() noexcept { return m##Name.exchange (false); }       \
 private:
 
-    VELLMORIN_SHARED_FLAG (PresetListChanged, false)
-    VELLMORIN_SHARED_FLAG (SavePresetRequest, false)
+    // Consumed by the editor's timer and the steps it runs (views, status face, program strip,
+    // knob resolution); the fps flag is CheckFpsChanged below.
+    VELLMORIN_SHARED_FLAG (RepaintRequest, false)
+    VELLMORIN_SHARED_FLAG (ResizeRequest, false)
+    VELLMORIN_SHARED_FLAG (ShowNoDeviceView, false)   // the linked unit was lost while the editor showed it
+    VELLMORIN_SHARED_FLAG (ShowDualMonoView, false)
+    VELLMORIN_SHARED_FLAG (ShowStereoView, false)
+    VELLMORIN_SHARED_FLAG (ProgramChanged, false)
+    VELLMORIN_SHARED_FLAG (KnobResolutionChanged, false)
+    VELLMORIN_SHARED_FLAG (SendDBackIdRequest, false)
+    VELLMORIN_SHARED_FLAG (MacRefreshRequest, false)
+
+    // Consumed by the device dialogs, which the editor's timer asks to open what was raised.
+    VELLMORIN_SHARED_FLAG (ShowChooseDeviceAlert, false)
+    VELLMORIN_SHARED_FLAG (ShowOtherDevicesAlert, false)
+    VELLMORIN_SHARED_FLAG (ShowOtherDeviceAlert, false)
+    VELLMORIN_SHARED_FLAG (ShowDevicesOccupiedAlert, false)
+
+    // Consumed by the processor's main timer: the preset page's requests and a unit chosen.
     VELLMORIN_SHARED_FLAG (LoadPresetRequest, false)
+    VELLMORIN_SHARED_FLAG (SavePresetRequest, false)
+    VELLMORIN_SHARED_FLAG (DeviceSelected, false)
+
+    // Consumed by the processor's synchronisation, which sends them to the unit.
+    VELLMORIN_SHARED_FLAG (BypassChanged, false)
+    VELLMORIN_SHARED_FLAG (AutoGainChanged, false)
+    VELLMORIN_SHARED_FLAG (Switch22Changed, false)
+    VELLMORIN_SHARED_FLAG (DualMonoOn, false)
+    VELLMORIN_SHARED_FLAG (DualMonoOff, false)
+    VELLMORIN_SHARED_FLAG (ScreenBrightnessChanged, false)
+
+    // Consumed by the registration and the coordination of the instances (PluginCommunication).
+    VELLMORIN_SHARED_FLAG (DeviceChosen, false)   // a chooser's answer picked a unit; deviceIp holds it
+    VELLMORIN_SHARED_FLAG (RequestIpList, false)
+
+    // Looked at and lowered by the preset page's timer.
+    VELLMORIN_SHARED_FLAG (PresetListChanged, false)
+
+    // Plain values.
     VELLMORIN_SHARED_VALUE (bool, KnobFilmstripLoaded, false)
     VELLMORIN_SHARED_VALUE (int, DBackId, 10)
     VELLMORIN_SHARED_VALUE (int, SavedDBackId, 10)
     VELLMORIN_SHARED_VALUE (int, ViewMode, 1)
     VELLMORIN_SHARED_VALUE (int, DeviceSearchActive, 0)
-    VELLMORIN_SHARED_FLAG (RepaintRequest, false)
-    VELLMORIN_SHARED_FLAG (ResizeRequest, false)
-    VELLMORIN_SHARED_FLAG (SendDBackIdRequest, false)
-    VELLMORIN_SHARED_FLAG (ShowOtherDevicesAlert, false)
-    VELLMORIN_SHARED_FLAG (ShowOtherDeviceAlert, false)
-    VELLMORIN_SHARED_FLAG (ShowChooseDeviceAlert, false)
-    VELLMORIN_SHARED_FLAG (ShowDevicesOccupiedAlert, false)
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)
-    VELLMORIN_SHARED_FLAG (DeviceChosen, false)   // a chooser's answer picked a unit; deviceIp holds it
     VELLMORIN_SHARED_VALUE (bool, ChoiceAwaited, false)   // a registration thread links what the chooser picks
     VELLMORIN_SHARED_VALUE (bool, CheckerCreated, false)
     VELLMORIN_SHARED_VALUE (bool, IsMaster, false)
@@ -84,25 +112,11 @@ private:
     VELLMORIN_SHARED_VALUE (int, SlaveNumber, 0)
     VELLMORIN_SHARED_VALUE (bool, DeviceFinderRunning, true)
     VELLMORIN_SHARED_VALUE (int, StatusPort, 0)
-    VELLMORIN_SHARED_FLAG (AutoGainChanged, false)
-    VELLMORIN_SHARED_FLAG (Switch22Changed, false)
     VELLMORIN_SHARED_VALUE (bool, UpdateCheckRunning, false)
     VELLMORIN_SHARED_VALUE (bool, SendBusy, false)
-    VELLMORIN_SHARED_FLAG (BypassChanged, false)
-    VELLMORIN_SHARED_FLAG (DeviceSelected, false)
-    VELLMORIN_SHARED_FLAG (KnobResolutionChanged, false)
-    VELLMORIN_SHARED_FLAG (ProgramChanged, false)
     VELLMORIN_SHARED_VALUE (bool, BroadcastRunning, false)
-    VELLMORIN_SHARED_FLAG (RequestIpList, false)
-    VELLMORIN_SHARED_FLAG (ScreenBrightnessChanged, false)
     VELLMORIN_SHARED_VALUE (float, ScreenBrightnessMax, 0.0f)
     VELLMORIN_SHARED_VALUE (float, ScreenBrightnessMin, 0.0f)
-    VELLMORIN_SHARED_FLAG (MacRefreshRequest, false)
-    VELLMORIN_SHARED_FLAG (DualMonoOn, false)
-    VELLMORIN_SHARED_FLAG (DualMonoOff, false)
-    VELLMORIN_SHARED_FLAG (ShowDualMonoView, false)
-    VELLMORIN_SHARED_FLAG (ShowStereoView, false)
-    VELLMORIN_SHARED_FLAG (ShowNoDeviceView, false)   // the linked unit was lost while the editor showed it
 
 #undef VELLMORIN_SHARED_FLAG
 #undef VELLMORIN_SHARED_VALUE
@@ -156,7 +170,7 @@ public:
     void SetKnobValue (int index, float value) noexcept;   // also raises the slot's changed flag
     bool GetKnobChanged (int index) const noexcept;
     void SetKnobChanged (int index, bool changed) noexcept;
-    bool CheckKnobChanged (int index) noexcept;
+    bool CheckKnobChanged (int index) noexcept;   // by the processor and the editor's panel
 
     bool GetManualOverwrite (int index) const noexcept;
     void SetManualOverwrite (int index, bool moved) noexcept;
@@ -176,7 +190,7 @@ public:
     int GetFps() const noexcept { return fps.load(); }
     int GetFrameInterval() const noexcept { return frameInterval.load(); }
     void SetFPS (int framesPerSecond);   // ignores values below 1; raises the fps-changed flag
-    bool CheckFpsChanged();              // when raised: clears it and rewrites the file
+    bool CheckFpsChanged();              // the editor's timer: when raised, clears it and rewrites the file
 
     // The values the GuiSettings loader read, applied together and written back once.
     struct LoadedGuiSettings
