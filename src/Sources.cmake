@@ -25,6 +25,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/SharedTimer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/ProcMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorDelivery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorLink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorPresets.cpp

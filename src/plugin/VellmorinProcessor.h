@@ -168,7 +168,7 @@ private:
     static void ReportLostUnit (SyncRecord& record, GlobalData& data);
     static void NoteStatusArrival (SyncRecord& record);
 
-    // Synchronisation with the linked unit (ProcMain.cpp).
+    // Synchronisation with the linked unit (ProcMain.cpp, VellmorinProcessorDelivery.cpp).
     void ReadKnobValues();
     void SendAllKnobs();
     void SendChangedKnobs();
