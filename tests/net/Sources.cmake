@@ -8,7 +8,12 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PluginCommunicationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UnitLinkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MasterDeviceCheckerTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSyncTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorRecallTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorSendTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorStatusTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorUploadTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorLinkEndTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorViewTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorPictureTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceDialogTests.cpp
