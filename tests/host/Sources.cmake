@@ -14,7 +14,9 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSharingTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedEditorTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedDisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedEditorSessionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedEditorSessionTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedWindowLifeTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedPresetPageTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedDialogTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUpdateCheckTests.cpp
