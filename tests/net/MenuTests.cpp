@@ -119,6 +119,19 @@ bool menuShowing()
 }
 
 // A menu's window still on the desktop, shown or already hidden.
+bool buttonsReleasedAndNothingModal()
+{
+    return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+}
+
+// What a failed press met, for the failure message.
+std::string stateOfTheButtons()
+{
+    return "buttons JUCE holds down: " + std::to_string (juce::ModifierKeys::currentModifiers.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers)
+         + ", modal components: " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+}
+
 bool menuOnTheDesktop()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -261,9 +274,11 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
                                     5000);
         EXPECT_TRUE (onTop) << "another window lies over the plug-in window";
     };
+    std::string metAtThePress;
     const auto pressAt = [&] (juce::Component& target, int which)
     {
         pointAt (target);
+        metAtThePress = stateOfTheButtons();
         pointer.press (which, true);
         const bool opened = waitFor ([] { return menuShowing(); }, which == 3 ? 3000 : 500);
         juce::PopupMenu::dismissAllActiveMenus();   // before the release, which could pick an item
@@ -272,14 +287,17 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
         waitFor ([] { return ! menuOnTheDesktop(); }, 3000);
         PluginHost::pumpMessages (50);
         pointer.press (which, false);
+        // The next press must find the release taken: a button JUCE still holds down would make
+        // that press a drag. Under load 100 ms of the message loop were not always enough.
+        EXPECT_TRUE (waitFor (buttonsReleasedAndNothingModal, 3000)) << stateOfTheButtons();
         PluginHost::pumpMessages (100);
         return opened;
     };
 
     auto& knob = *first.processor->GetKnob (KnobInputL);
     ASSERT_TRUE (knob.isShowing());
-    EXPECT_TRUE (pressAt (editor, 3)) << "right press on the window";
-    EXPECT_TRUE (pressAt (knob, 3)) << "right press on a knob";
+    EXPECT_TRUE (pressAt (editor, 3)) << "right press on the window; " << metAtThePress;
+    EXPECT_TRUE (pressAt (knob, 3)) << "right press on a knob; " << metAtThePress;
     EXPECT_FALSE (pressAt (knob, 1)) << "left press";
     EXPECT_FALSE (pressAt (editor, 1)) << "left press";
     EXPECT_EQ (first.data().GetViewMode(), VellmorinEditor::ViewStereo) << "no choice was carried out";
