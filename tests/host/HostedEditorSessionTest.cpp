@@ -14,6 +14,15 @@ using HostedUnits::unitRange;
 namespace
 {
 constexpr float restingComp = -8000.0f;   // the needle well left of upright
+
+// The host's change reaches the unit before the window has repainted it, so the picture taken
+// before a hand movement may still show the unit's earlier position, which an instance of a
+// new session also recalls: a hand that moved back there would change nothing to see.
+int handValueOtherThan (int heldBefore, int preferred)
+{
+    constexpr int low = 200, high = 850;
+    return preferred != heldBefore ? preferred : preferred == low ? high : low;
+}
 } // namespace
 
 namespace HostedEditorSession
@@ -206,11 +215,13 @@ void HostedEditorSessionTest::expectTheOthersGoOn (const std::vector<WindowLife>
                 if (! present[n])
                     continue;
                 const auto value = 0.1f + 0.2f * (float) step + 0.05f * (float) n;
+                const auto heldBefore = units[n]->control (inputAddress).value;
                 EXPECT_TRUE (hostChangeArrives (*made[n], *units[n], value))
                     << "instance " << n + 1 << ": its unit holds " << units[n]->control (inputAddress).value << ", not " << value * unitRange;
                 if (windowOpen[n])
                 {
-                    EXPECT_TRUE (windowFollows (*made[n], *units[n], step % 2 == 0 ? 200 : 850)) << "window " << n + 1 << " stopped following its unit";
+                    EXPECT_TRUE (windowFollows (*made[n], *units[n], handValueOtherThan (heldBefore, step % 2 == 0 ? 200 : 850)))
+                        << "window " << n + 1 << " stopped following its unit";
                 }
             }
         }
