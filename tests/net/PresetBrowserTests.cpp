@@ -350,11 +350,12 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
             PluginHost::pumpMessages (50);
         }
     };
-    // What a change shows is painted: until the window has not been painted for 300 ms, at
-    // most for 5 s (a page that paints without end never gets there).
+    // What a change shows is painted: until the window has not been painted for a second, at
+    // most for 5 s (a page that paints without end never gets there). Under the sanitizers on
+    // two cores a last paint of the change came after 300 ms of quiet.
     const auto paintWhatChanged = [&]
     {
-        for (int quiet = 0, waited = 0; quiet < 300 && waited < 5000; waited += 100)
+        for (int quiet = 0, waited = 0; quiet < 1000 && waited < 5000; waited += 100)
         {
             const int before = window.paints;
             swingMeters (100);
