@@ -151,13 +151,17 @@ void VellmorinEditor::ShowMacText (const std::string& reply)
         macDigitLabels[k]->setText (digitPair ((*groups)[k][0], (*groups)[k][1]), juce::dontSendNotification);
 }
 
-// The unit shows the same meter face as the window.
+// The unit shows the same meter face as the window. The status face is the window's own: when
+// it took the face's place after the unit's report and before this send, the face it keeps
+// aside is the one the unit reported.
 void VellmorinEditor::SendDBackId()
 {
     if (! globalData->CheckSendDBackIdRequest())
         return;
 
-    owner.RequestFromUnit ("/knob?" + std::to_string (UnitProtocol::KNOB_ADDR_DBACKID) + "/" + std::to_string (globalData->GetDBackId()));
+    const int shown = globalData->GetDBackId();
+    const int face = shown == statusFaceNumber ? globalData->GetSavedDBackId() : shown;
+    owner.RequestFromUnit ("/knob?" + std::to_string (UnitProtocol::KNOB_ADDR_DBACKID) + "/" + std::to_string (face));
     refreshVisibility = true;
     repaint();
 }
