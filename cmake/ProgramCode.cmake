@@ -55,6 +55,7 @@ file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/BuiltPlugins.cpp" CONTENT
 const char* const BuiltPlugins::vst3 = \"$<TARGET_FILE:Vellmorin_VST3>\";
 const char* const BuiltPlugins::vst2 = \"$<TARGET_FILE:Vellmorin_VST>\";
 const char* const BuiltPlugins::reference = \"$<$<TARGET_EXISTS:VellmorinReference_VST3>:$<TARGET_FILE:VellmorinReference_VST3>>\";
+const char* const BuiltPlugins::unloadedWorkersModule = \"$<$<TARGET_EXISTS:VellmorinUnloadedWorkers>:$<TARGET_FILE:VellmorinUnloadedWorkers>>\";
 ")
 target_sources(VellmorinTestSupport PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/BuiltPlugins.cpp")
 

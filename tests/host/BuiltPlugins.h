@@ -8,4 +8,5 @@ namespace BuiltPlugins
     extern const char* const vst3;
     extern const char* const vst2;
     extern const char* const reference;   // the empty reference plug-in; "" without the benchmarks
+    extern const char* const unloadedWorkersModule;   // a module of the worker pool alone; "" without the tests
 }
