@@ -82,6 +82,23 @@ std::string StatusPort::Receive (int port, const std::string& sender, int waitMs
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, waitMs);
     std::string text;
     std::unique_lock<std::mutex> hold (receiver->lock);
+    // Its sender's entry stays while it waits, however many others send; it goes before the
+    // lock is let go.
+    struct Waiting
+    {
+        Waiting (StatusPort& portToUse, const std::string& senderToKeep) : port (portToUse), sender (senderToKeep)
+        {
+            ++port.waitersFor[sender];
+        }
+        ~Waiting()
+        {
+            if (const auto found = port.waitersFor.find (sender); found != port.waitersFor.end() && --found->second == 0)
+                port.waitersFor.erase (found);
+        }
+        StatusPort& port;
+        const std::string& sender;
+    };
+    const Waiting waiting (*receiver, sender);
     const auto after = receiver->received;
     // A waiter sleeping on the socket reads what is there as soon as it is there: only one
     // thread at a time uses the socket. A socket bound a moment ago is read once the wait
@@ -153,6 +170,53 @@ void StatusPort::Drain (int maximumLength)
             if (const auto zero = text.find ('\0'); zero != std::string::npos)
                 text.resize (zero);
         }
-        latest[PlatformNetwork::formatIPv4 (from)] = { std::move (text), ++received };
+        Keep (PlatformNetwork::formatIPv4 (from), std::move (text));
     }
+}
+
+// Called under the lock.
+void StatusPort::Keep (const std::string& sender, std::string text)
+{
+    latest[sender] = { std::move (text), ++received };
+    if (latest.size() > mostSendersKept)
+        ForgetLeastRecent();
+}
+
+// Called under the lock. A waiter takes only what came after its wait began, so the least
+// recent entry is the one least likely to be taken; none that somebody waits for goes.
+void StatusPort::ForgetLeastRecent()
+{
+    auto leastRecent = latest.end();
+    for (auto entry = latest.begin(); entry != latest.end(); ++entry)
+    {
+        const bool waitedFor = waitersFor.find (entry->first) != waitersFor.end();
+        if (! waitedFor && (leastRecent == latest.end() || entry->second.number < leastRecent->second.number))
+            leastRecent = entry;
+    }
+    if (leastRecent != latest.end())
+        latest.erase (leastRecent);
+}
+
+std::vector<std::string> StatusPort::KeptSenders (int port)
+{
+    std::vector<std::pair<std::uint64_t, std::string>> byArrival;
+    {
+        // Under the ports' lock, so that this look never holds a port bound past its last
+        // waiter; a waiter takes the port's own lock without it.
+        auto& open = openPorts();
+        const std::lock_guard<std::mutex> guard (open.lock);
+        const auto found = open.ports.find (port);
+        if (found == open.ports.end())
+            return {};
+
+        auto& receiver = *found->second.first;
+        const std::lock_guard<std::mutex> hold (receiver.lock);
+        for (const auto& [sender, kept] : receiver.latest)
+            byArrival.emplace_back (kept.number, sender);
+    }
+    std::sort (byArrival.begin(), byArrival.end());
+    std::vector<std::string> senders;
+    for (auto& entry : byArrival)
+        senders.push_back (std::move (entry.second));
+    return senders;
 }

@@ -3,6 +3,7 @@
 #include "platform/PlatformNetwork.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -26,6 +27,15 @@ public:
     // datagram is too long, or when the port cannot be bound. Any thread.
     static std::string Receive (int port, const std::string& sender, int waitMs, int maximumLength);
 
+    // The senders whose newest datagram the port keeps, least recent first; none while nobody
+    // waits on it. Any thread.
+    static std::vector<std::string> KeptSenders (int port);
+
+    // Two instances that take turns at one port may keep it bound all session, while whoever
+    // sends to it (other units on the network, a port scan) gets an entry: past this many
+    // senders the least recent is forgotten. A sender somebody waits for is never forgotten.
+    static constexpr std::size_t mostSendersKept = 64;
+
 private:
     struct Latest
     {
@@ -39,6 +49,8 @@ private:
     bool TakeNewer (const std::string& sender, std::uint64_t after, std::string& text) const;
     void WaitForDatagram (std::unique_lock<std::mutex>& hold, std::uint32_t deadline, int maximumLength);
     void Drain (int maximumLength);
+    void Keep (const std::string& sender, std::string text);
+    void ForgetLeastRecent();
 
     PlatformNetwork::Socket socket { PlatformNetwork::Socket::Kind::udp };
     bool bound = false;
@@ -47,6 +59,7 @@ private:
     std::condition_variable drained;   // a waiter read the socket, or stopped waiting on it
     bool socketWatched = false;        // a waiter sleeps on the socket
     std::map<std::string, Latest> latest;
+    std::map<std::string, int> waitersFor;   // the senders being waited for, with their waiters
     std::uint64_t received = 0;
     std::vector<char> buffer;
 

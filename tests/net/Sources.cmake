@@ -23,4 +23,5 @@ set(VELLMORIN_NET_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MenuTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetBrowserTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetPageFileTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StatusPortTests.cpp
 )
