@@ -21,4 +21,5 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedDialogTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUpdateCheckTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Vst2DispatcherTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedModuleUnloadTests.cpp
 )
