@@ -153,7 +153,8 @@ private:
     // Work that talks to the unit, always on a worker (VellmorinProcessorLink.cpp).
     using RecordWork = std::function<void (SyncRecord&, const LinkObjects&)>;
 
-    // The worker owns the synchronisation record until it returns (statusFetchBusy).
+    // The worker owns the synchronisation record until it returns (statusFetchBusy). False,
+    // running nothing, while another job holds it.
     bool StartRecordWork (RecordWork work);
     void StartUnitRequest (const std::string& path, std::function<void (const std::string&)> onReply = {});
     void StartStatusFetch();

@@ -37,15 +37,8 @@ UnitQueries::Logger loggerFor (const std::string& product)
 //==============================================================================
 bool VellmorinProcessor::StartRecordWork (RecordWork work)
 {
-    sync->statusFetchBusy = true;
-    const bool started = recordWorker.Run ([record = sync, link = SharedLinkObjects(), work = std::move (work)]
-                                           {
-                                               work (*record, link);
-                                               record->statusFetchBusy = false;
-                                           });
-    if (! started)
-        sync->statusFetchBusy = false;
-    return started;
+    return SyncRecord::StartJob (recordWorker, sync, [link = SharedLinkObjects(), work = std::move (work)] (SyncRecord& record)
+                                 { work (record, link); });
 }
 
 VellmorinProcessor::LinkObjects VellmorinProcessor::SharedLinkObjects() const
