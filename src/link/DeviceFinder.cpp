@@ -83,6 +83,10 @@ int DeviceFinder::findDevice()
         }
     }
 
+    // A question about other units leaves the instance waiting for its own stored unit.
+    if (! link && result == 1)
+        globalData->SetAskedAboutOtherUnits (true);
+
     // The client points at the unit that passed. The link reports the end of the search last,
     // as every other way out does.
     if (link)

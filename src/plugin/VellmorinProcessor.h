@@ -162,6 +162,7 @@ private:
     void TryRelinkLostUnit();
     bool AwaitsStoredUnit() const;
     void LinkUnitThatAnswersAgain();
+    void CloseQuestionsAboutOtherUnits();
     static void CheckStoredUnit (SyncRecord& record, const LinkObjects& link, int ownNumber);
 
     static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);

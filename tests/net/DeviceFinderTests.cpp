@@ -305,11 +305,12 @@ TEST (DeviceFinderSearch, AUnitTheSearchOnlyTriesNeverReplacesTheStoredAddress)
         int otherUnits;
         Fault fault;
         int result;
+        bool asked;
     };
     const Case cases[] = {
-        { "one unit with another serial", 1, Fault::none, 1 },
-        { "two units with other serials", 2, Fault::none, 1 },
-        { "one unit that refuses", 1, Fault::refusing, -2 },
+        { "one unit with another serial", 1, Fault::none, 1, true },
+        { "two units with other serials", 2, Fault::none, 1, true },
+        { "one unit that refuses", 1, Fault::refusing, -2, false },
     };
 
     for (const auto& c : cases)
@@ -330,6 +331,7 @@ TEST (DeviceFinderSearch, AUnitTheSearchOnlyTriesNeverReplacesTheStoredAddress)
 
         EXPECT_GE (others.front()->discoveryRequestsReceived(), 1);
         EXPECT_FALSE (data.GetDeviceFound());
+        EXPECT_EQ (data.GetAskedAboutOtherUnits(), c.asked);
         EXPECT_EQ (settingsTextNamed ("IP"), storedIdentity.address);
         EXPECT_EQ (data.GetDeviceIp(), storedIdentity.address);
         EXPECT_EQ (data.GetSerial(), firstSerial);
