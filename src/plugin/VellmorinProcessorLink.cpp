@@ -237,13 +237,13 @@ void VellmorinProcessor::CheckStoredUnit (SyncRecord& record, const LinkObjects&
 // was away; a unit linked for the first time goes as a first link does (a restored session
 // is uploaded, otherwise the knobs take the unit's positions).
 //
-// An instance that was asked about other units goes on as after a loss: the session went on
-// meanwhile and goes to the unit whole. The question closes, and an answer it may still give
-// counts no more.
+// An instance that was asked about other units links its stored unit as a first link too: a
+// restored session still waits to be uploaded whole, and an instance with none must not
+// overwrite the unit's own settings with its defaults. The question closes, and an answer it
+// may still give counts no more.
 void VellmorinProcessor::LinkUnitThatAnswersAgain()
 {
     auto& record = *sync;
-    const bool asked = globalData->GetAskedAboutOtherUnits();
     // The test and the claim are one step: two instances never take one unit unasked. The
     // record is set for the new link after it, within this tick: no worker owns the record now,
     // and the synchronisation that reads it runs on the next tick.
@@ -252,7 +252,7 @@ void VellmorinProcessor::LinkUnitThatAnswersAgain()
         return;
 
     CloseQuestionsAboutOtherUnits();
-    const bool wasLost = record.unitLost || asked;
+    const bool wasLost = record.unitLost;
     record.unitLost = false;
     record.statusReceived = false;
     record.emptyStatusCount = 0;
