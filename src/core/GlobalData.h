@@ -106,6 +106,7 @@ private:
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)
     VELLMORIN_SHARED_VALUE (bool, ChoiceAwaited, false)   // a registration thread links what the chooser picks
+    VELLMORIN_SHARED_VALUE (bool, AskedAboutOtherUnits, false)   // since the last link, a search or registration asked
     VELLMORIN_SHARED_VALUE (bool, CheckerCreated, false)
     VELLMORIN_SHARED_VALUE (bool, IsMaster, false)
     VELLMORIN_SHARED_VALUE (int, InstanceIpCount, 0)

@@ -177,6 +177,20 @@ void DeviceDialogs::CloseChoosersOf (const GlobalData* owner)
             held->window.reset();
 }
 
+void DeviceDialogs::CloseQuestionsOf (const GlobalData* owner)
+{
+    CloseChoosersOf (owner);
+
+    std::vector<juce::Component::SafePointer<MyAlertWindow>> questions;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* question = dynamic_cast<MyAlertWindow*> (desktop.getComponent (i)); question != nullptr && question->Asks (owner))
+            questions.emplace_back (question);
+
+    for (auto& question : questions)
+        delete question.getComponent();
+}
+
 juce::LookAndFeel& DeviceDialogs::ChooserLookAndFeel()
 {
     return getInstance()->chooserLookAndFeel;

@@ -63,6 +63,9 @@ public:
 
     // Closes the choosers that belong to this instance: called as the instance closes.
     static void CloseChoosersOf (const GlobalData* owner);
+    // Closes every question about other units that this instance shows, the choosers and the
+    // one-unit question, without an answer: the instance linked its own unit meanwhile.
+    static void CloseQuestionsOf (const GlobalData* owner);
 
     // The look of the unit choice: shared, so that no window's look outlives its owner.
     static juce::LookAndFeel& ChooserLookAndFeel();

@@ -83,6 +83,10 @@ int DeviceFinder::findDevice()
         }
     }
 
+    // A question about other units leaves the instance waiting for its own stored unit.
+    if (! link && result == 1)
+        globalData->SetAskedAboutOtherUnits (true);
+
     // The client points at the unit that passed. The link reports the end of the search last,
     // as every other way out does.
     if (link)
@@ -108,7 +112,7 @@ int DeviceFinder::LoadAndCheck()
     if (address.empty())
         return -3;
 
-    tcpip->SetIP (address);
+    tcpip->UseAddress (address);
     if (CheckSocketConnect() <= 0)
         return -2;
 
@@ -136,10 +140,8 @@ int DeviceFinder::BroadcastSearch()
 
     if (answers == 1)
     {
-        // The editor's dialogs offer this address, also when the unit turns out wrong.
         const auto address = broadcaster->GetLastAnswerIp();
-        tcpip->SetIP (address);
-        globalData->SetDeviceIp (address);
+        tcpip->UseAddress (address);
 
         if (CheckSocketConnect() <= 0)
             return -2;
@@ -160,16 +162,13 @@ int DeviceFinder::BroadcastSearch()
 
     for (int i = 1; i <= answers; ++i)
     {
-        tcpip->SetIP (broadcaster->GetAnswerIp (i));
+        tcpip->UseAddress (broadcaster->GetAnswerIp (i));
         if (CheckSocketConnect() <= 0)
             continue;
 
         const int check = CheckRightDevice (i);
         if (check == 1 && ! UsedByAnotherInstance (tcpip->GetIP()))
-        {
-            globalData->SetDeviceIp (tcpip->GetIP());
             return 1;
-        }
         if (check == 2)
             globalData->SetDeviceListName (i, broadcaster->GetAnswerName (i));
     }

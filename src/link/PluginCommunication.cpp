@@ -438,8 +438,9 @@ struct PluginCommunication::SlaveChoice
 
     // Hands the units to the editor's chooser and waits for the user's answer. The wait is
     // marked before the request is raised, so a dialog that is answered at once cannot leave
-    // the slave waiting. Returns the unit linked: the one the user chose, or none when the
-    // user gave up or the instance closed; then the stored unit stays stored.
+    // the slave waiting. Returns the unit linked: the one the user chose, the stored unit when
+    // it answered at its address meanwhile (the processor links it and ends the wait), or
+    // none when the user gave up or the instance closed; then the stored unit stays stored.
     static std::string AskUser (Context& context, const std::vector<std::string>& units, bool allOccupied)
     {
         auto& data = *context.globalData;
@@ -448,6 +449,7 @@ struct PluginCommunication::SlaveChoice
         data.SetBroadcastCount ((int) units.size());
 
         data.CheckDeviceChosen();
+        data.SetAskedAboutOtherUnits (true);
         data.SetChoiceAwaited (true);
         data.SetWaitingForDeviceChoice (true);
         if (allOccupied)
@@ -463,8 +465,11 @@ struct PluginCommunication::SlaveChoice
         const auto chosen = data.GetDeviceIp();
         if (! data.CheckDeviceChosen() || chosen.empty())
         {
+            // The stored unit may have answered meanwhile: the instance linked it and closed
+            // the question, and that unit is the one to report.
+            const bool storedUnitLinked = data.GetDeviceFound();
             data.SetDeviceFinderDone();
-            return {};
+            return storedUnitLinked ? chosen : std::string();
         }
 
         // The user's choice: a unit another instance drives is shared knowingly.

@@ -28,6 +28,8 @@ bool UnitLink::Link (const std::string& address, const Options& options) const
 
     if (options.report == Report::nothing)
         return true;
+    // A linked unit settles whatever the instance was asked about other units.
+    data.SetAskedAboutOtherUnits (false);
     data.SetDeviceFound();
     if (options.report == Report::foundThenFinderDone || options.report == Report::foundThenSearchEnded)
         data.SetDeviceFinderDone();

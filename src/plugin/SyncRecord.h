@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/SerialWorker.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +24,28 @@
 // the flag's store and load hand everything written before it from one side to the other.
 struct SyncRecord
 {
+    // Claims the record and hands the job to the worker; the record is free again once the job
+    // has returned. The claim is one step: a job handed over earlier, even in the same tick,
+    // keeps the record to itself, and a second job is refused, never queued behind it, since
+    // the first one's release would free the record while the second still wrote to it.
+    // False, running nothing, when a job holds the record or the worker takes none.
+    static bool StartJob (SerialWorker& worker, const std::shared_ptr<SyncRecord>& record,
+                          std::function<void (SyncRecord&)> job)
+    {
+        bool idle = false;
+        if (! record->statusFetchBusy.compare_exchange_strong (idle, true))
+            return false;
+
+        const bool started = worker.Run ([record, job = std::move (job)]
+                                         {
+                                             job (*record);
+                                             record->statusFetchBusy = false;
+                                         });
+        if (! started)
+            record->statusFetchBusy = false;
+        return started;
+    }
+
     static constexpr int controlCount = 24;   // by control index
     static constexpr int tableRows = 23;      // by the unit's address, 0 to 22
 

@@ -166,7 +166,8 @@ void VellmorinProcessor::OnTick()
     else if (! stateRestoring && ! globalData->GetDeviceFound())
         TakeWaitingHostValues();
 
-    if (! fetchRunning)
+    // Read again: a job handed over above (a status fetch) holds the record now.
+    if (! sync->statusFetchBusy)
         TryRelinkLostUnit();
 
     // The master's re-discovery starts once a unit is linked (also in a slave that took over).

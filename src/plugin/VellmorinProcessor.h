@@ -153,7 +153,8 @@ private:
     // Work that talks to the unit, always on a worker (VellmorinProcessorLink.cpp).
     using RecordWork = std::function<void (SyncRecord&, const LinkObjects&)>;
 
-    // The worker owns the synchronisation record until it returns (statusFetchBusy).
+    // The worker owns the synchronisation record until it returns (statusFetchBusy). False,
+    // running nothing, while another job holds it.
     bool StartRecordWork (RecordWork work);
     void StartUnitRequest (const std::string& path, std::function<void (const std::string&)> onReply = {});
     void StartStatusFetch();
@@ -161,6 +162,7 @@ private:
     void TryRelinkLostUnit();
     bool AwaitsStoredUnit() const;
     void LinkUnitThatAnswersAgain();
+    void CloseQuestionsAboutOtherUnits();
     static void CheckStoredUnit (SyncRecord& record, const LinkObjects& link, int ownNumber);
 
     static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);

@@ -10,6 +10,7 @@
 #include "core/ProductConstants.h"
 #include "core/SafeAndLoad.h"
 
+#include "editor/DeviceDialogs.h"
 #include "link/Broadcast.h"
 #include "link/DeviceFinder.h"
 #include "link/InstanceTables.h"
@@ -37,15 +38,8 @@ UnitQueries::Logger loggerFor (const std::string& product)
 //==============================================================================
 bool VellmorinProcessor::StartRecordWork (RecordWork work)
 {
-    sync->statusFetchBusy = true;
-    const bool started = recordWorker.Run ([record = sync, link = SharedLinkObjects(), work = std::move (work)]
-                                           {
-                                               work (*record, link);
-                                               record->statusFetchBusy = false;
-                                           });
-    if (! started)
-        sync->statusFetchBusy = false;
-    return started;
+    return SyncRecord::StartJob (recordWorker, sync, [link = SharedLinkObjects(), work = std::move (work)] (SyncRecord& record)
+                                 { work (record, link); });
 }
 
 VellmorinProcessor::LinkObjects VellmorinProcessor::SharedLinkObjects() const
@@ -176,12 +170,22 @@ void VellmorinProcessor::ConnectToSelectedDevice()
 // A unit that was lost (a switch restarted, a cable moved), and the stored unit that did not
 // answer when the instance started (switched on later), are linked once the stored unit
 // answers at its address with its name and serial. Only the instance's own stored unit is
-// looked at, never one another instance drives, and not while a search runs or the user is
-// asked to choose: a unit is never taken behind anybody's back.
+// looked at, never one another instance drives, and not while a search runs or the user's
+// choice is being linked: a unit is never taken behind anybody's back. A question about other
+// units, open, cancelled or never shown, does not hold the stored unit off: it is the
+// instance's own, and the question closes when it is linked.
+//
+// Message thread, with the record free: what a worker left in it is read only here.
 void VellmorinProcessor::TryRelinkLostUnit()
 {
     auto& record = *sync;
-    if (globalData->GetDeviceFound() || ! (record.unitLost || AwaitsStoredUnit()))
+    if (globalData->GetDeviceFound())
+    {
+        // Whatever linked meanwhile (the user's choice in a question) stays the instance's.
+        record.relinkFound = false;
+        return;
+    }
+    if (! (record.unitLost || AwaitsStoredUnit()))
         return;
 
     if (record.relinkFound)
@@ -200,14 +204,15 @@ void VellmorinProcessor::TryRelinkLostUnit()
                      { CheckStoredUnit (checked, link, own); });
 }
 
-// The instance's own search or registration is over without a unit, and nothing else looks
-// for one or waits for the user's choice.
+// Nothing at work that links a unit by itself: no search runs, no answer of the user waits to
+// be linked, and a slave's registration, if it still runs, only waits for the user's answer.
 bool VellmorinProcessor::AwaitsStoredUnit() const
 {
     const auto& data = *globalData;
-    return ! data.GetDeviceFinderRunning() && data.GetDeviceSearchActive() == 0 && ! data.GetWaitingForDeviceChoice()
-           && ! data.GetChoiceAwaited() && ! data.GetShowOtherDeviceAlert() && ! data.GetShowOtherDevicesAlert()
-           && ! data.GetShowChooseDeviceAlert() && ! data.GetShowDevicesOccupiedAlert();
+    if (data.GetDeviceSearchActive() != 0 || data.GetDeviceChosen())
+        return false;
+    const bool registrationWaitsForTheUser = data.GetChoiceAwaited() && data.GetWaitingForDeviceChoice();
+    return ! data.GetDeviceFinderRunning() || registrationWaitsForTheUser;
 }
 
 // On a worker: the stored address is read and probed with a client of its own, so the
@@ -231,6 +236,11 @@ void VellmorinProcessor::CheckStoredUnit (SyncRecord& record, const LinkObjects&
 // A lost unit takes the session whole, since the host may have changed it while the unit
 // was away; a unit linked for the first time goes as a first link does (a restored session
 // is uploaded, otherwise the knobs take the unit's positions).
+//
+// An instance that was asked about other units links its stored unit as a first link too: a
+// restored session still waits to be uploaded whole, and an instance with none must not
+// overwrite the unit's own settings with its defaults. The question closes, and an answer it
+// may still give counts no more.
 void VellmorinProcessor::LinkUnitThatAnswersAgain()
 {
     auto& record = *sync;
@@ -241,6 +251,7 @@ void VellmorinProcessor::LinkUnitThatAnswersAgain()
     if (! link.Link (record.relinkAddress, UnitLink::answersAgain))
         return;
 
+    CloseQuestionsAboutOtherUnits();
     const bool wasLost = record.unitLost;
     record.unitLost = false;
     record.statusReceived = false;
@@ -252,4 +263,17 @@ void VellmorinProcessor::LinkUnitThatAnswersAgain()
         stateLoaded = true;
     else
         record.unitRecalled = false;
+}
+
+// After the link, so that a slave's registration, which waits for the answer, finds the unit
+// linked when it goes on.
+void VellmorinProcessor::CloseQuestionsAboutOtherUnits()
+{
+    auto& data = *globalData;
+    data.CheckShowChooseDeviceAlert();
+    data.CheckShowOtherDevicesAlert();
+    data.CheckShowOtherDeviceAlert();
+    data.CheckShowDevicesOccupiedAlert();
+    DeviceDialogs::CloseQuestionsOf (globalData.get());
+    data.SetWaitingForDeviceChoice (false);
 }

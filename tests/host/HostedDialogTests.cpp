@@ -5,7 +5,8 @@
 // of its own; its "Ok" links the offered unit, its title bar's close button answers nothing,
 // and it goes with its instance. A second instance whose unit is off is offered the unit the
 // first one drives; Return or a click on OK takes it and closes the chooser, and the chooser
-// goes with its instance.
+// goes with its instance. A question, open or cancelled, gives way to the instance's own unit
+// when that answers after all.
 
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -329,6 +330,72 @@ TEST_P (HostedDialogTest, ClosingTheInstanceClosesItsQuestion)
 }
 
 //==============================================================================
+// The instance's stored unit is off when the session opens and another unit answers: the
+// search asks about that one. The stored unit switched on some seconds later answers at its
+// stored address with its stored serial number: the instance links it and takes its session
+// to it whole, the question closes, and the other unit is left alone. The stored address stays
+// the instance's throughout, whether the question was left open or cancelled.
+namespace
+{
+enum class QuestionLeft { open, cancelled };
+
+class HostedLateStoredUnitWindowTest : public HostedDialogTest
+{
+protected:
+    void switchTheStoredUnitOnLate (QuestionLeft left)
+    {
+        auto stored = SimulatedUnit::Identity::at (addressB, "VELMOR 02");
+        stored.serial = "VM00000002";   // the unit asked about keeps the fixture's VM00000001
+        stored.statusPort = 4101;
+        auto& storedUnit = HostedTest::startUnit (stored, [] (SimulatedUnit& off)
+        {
+            off.setFault (SimulatedUnit::Fault::refusing);
+            off.setAnswersDiscovery (false);
+        });
+        storeAddress (1, addressB);
+        storeSerial (1, stored.serial);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        first = createWithSession (sessionOf (1));
+        ASSERT_NE (first, nullptr);
+        openEditor (*first);
+        const auto question = waitForWindow (questionTitle);
+        ASSERT_NE (question, 0u) << "no question about the other unit";
+        EXPECT_EQ (storedAddress (1), addressB) << "a unit the search only tried replaced the stored one";
+        if (left == QuestionLeft::cancelled)
+        {
+            clickAt (question, cancelX, okY);
+            ASSERT_TRUE (waitUntilGone (questionTitle)) << "a synthesised click did not reach the question";
+        }
+
+        PluginHost::pumpMessages (std::max (0, 6000 - (int) PluginHost::millisecondsSince (start)));
+        storedUnit.setFault (SimulatedUnit::Fault::none);
+        storedUnit.setAnswersDiscovery (true);
+
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return fullUploadFrom (storedUnit, 1); }, 21000))
+            << "the stored unit never heard the session: " << testing::PrintToString (pathsTo (storedUnit, "/"));
+        EXPECT_TRUE (askedForItsPort (storedUnit));
+        EXPECT_TRUE (waitUntilGone (questionTitle)) << "the question stays open over the linked unit";
+        EXPECT_EQ (storedAddress (1), addressB);
+        EXPECT_EQ (pathsTo (unit, "/knob?"), Paths()) << "the unit asked about was driven";
+        EXPECT_EQ (linesInTodaysLog (logLine (60)), 0) << "the question was answered";
+    }
+
+    static constexpr int cancelX = 176 + 88 / 2;   // the centre of the question's "Cancel"
+};
+} // namespace
+
+TEST_P (HostedLateStoredUnitWindowTest, TheStoredUnitIsLinkedWhileTheQuestionIsOpen)
+{
+    switchTheStoredUnitOnLate (QuestionLeft::open);
+}
+
+TEST_P (HostedLateStoredUnitWindowTest, TheStoredUnitIsLinkedAfterTheQuestionWasCancelled)
+{
+    switchTheStoredUnitOnLate (QuestionLeft::cancelled);
+}
+
+//==============================================================================
 // Two instances and one unit: the second one's stored unit is off, the only unit on the
 // network is the first one's, and the second instance asks whether to share it. Return, or
 // a click on OK, takes it: the second instance keeps it for the next session and drives it.
@@ -417,3 +484,4 @@ TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedDialogTest);
 INSTANTIATE_FOR_BOTH_FORMATS (HostedChooserTest);
+INSTANTIATE_FOR_BOTH_FORMATS (HostedLateStoredUnitWindowTest);

@@ -1,7 +1,7 @@
 // Two instances of the built binaries in one host sharing simulated units when the network
 // does not play along: a stored unit that accepts connections but never answers, a unit
-// already in use by the other instance, two units with one name, and a slave whose stored
-// unit the master cannot offer. Each scenario checks which unit receives which request and
+// already in use by the other instance, two units with one name, a slave whose stored unit
+// the master cannot offer, and a stored unit switched on late while another unit answers. Each scenario checks which unit receives which request and
 // what each instance keeps in its "IP" file: a slave that took the wrong unit would
 // overwrite the other track's settings on it.
 
@@ -18,7 +18,11 @@
 
 using Format = PluginHost::Format;
 using HostedPlugins::linesInTodaysLog;
+using HostedUnits::fullUploadFrom;
 using HostedUnits::fullUploadsTo;
+using HostedUnits::originOf;
+using HostedUnits::pairsOf;
+using HostedUnits::sessionOf;
 using HostedUnits::Paths;
 using HostedUnits::pathsTo;
 using HostedUnits::storeAddress;
@@ -196,6 +200,78 @@ TEST_F (HostedLinkFaultTest, AUnitInUseIsNotTakenWithoutAsking)
     EXPECT_EQ (storedAddress (2), unitB);
     EXPECT_EQ (storedAddress (1), unitA);
 }
+
+// The stored unit is switched off when the session opens and another unit answers: the
+// master's search asks about that unit, and a slave is offered only the master's unit; the
+// question waits for a window that is never opened. Switched on some seconds later, the
+// stored unit answers at its stored address with its stored serial number: the instance links
+// it and uploads its session whole, and leaves the other unit alone. The stored address
+// stays the instance's all along: a unit the search only tried never replaces it.
+struct LateStoredUnitCase
+{
+    const char* name;
+    bool slave;   // else the master, whose own search asks
+};
+
+void PrintTo (const LateStoredUnitCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class HostedLateStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<LateStoredUnitCase> {};
+
+TEST_P (HostedLateStoredUnitTest, TheStoredUnitSwitchedOnLateIsLinkedWithoutAWindow)
+{
+    const bool slave = GetParam().slave;
+    const int own = slave ? 2 : 1;
+    auto& a = addUnit (unitA, "VELMOR 01", serialA);
+    auto& b = addUnit (unitB, "VELMOR 02", serialB);
+    b.setFault (SimulatedUnit::Fault::refusing);   // switched off
+    b.setAnswersDiscovery (false);
+    start (a);
+    start (b);
+    storeAddress (own, unitB);
+    storeSerial (own, serialB);
+
+    std::unique_ptr<juce::AudioPluginInstance> master;
+    if (slave)
+    {
+        storeAddress (1, unitA);
+        master = create();
+        ASSERT_NE (master, nullptr);
+        ASSERT_TRUE (waitForTheMastersLists());
+        a.clearReceived();
+    }
+
+    const auto created = juce::Time::getMillisecondCounterHiRes();
+    auto instance = HostedTest::createWithSession (sessionOf (own));
+    ASSERT_NE (instance, nullptr);
+    // The question is raised: by the master's search, or by the slave's registration once the
+    // master offered its unit.
+    const auto asked = slave ? "IP's zur abgabe bereit" : "device finder done gesetzt";
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return linesInTodaysLog (asked) > 0; }, 20000));
+    PluginHost::pumpMessages (std::max (0, 6000 - (int) PluginHost::millisecondsSince (created)));
+    EXPECT_EQ (storedAddress (own), unitB) << "a unit the search only tried replaced the stored one";
+
+    b.setFault (SimulatedUnit::Fault::none);
+    b.setAnswersDiscovery (true);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return fullUploadFrom (b, own); }, 21000))
+        << "the stored unit never heard the session: " << testing::PrintToString (pathsTo (b, "/"));
+    EXPECT_TRUE (askedForItsPort (b));
+    EXPECT_EQ (storedAddress (own), unitB);
+    for (const auto& path : pathsTo (a, "/knob?"))
+    {
+        EXPECT_NE (originOf (pairsOf (path)), own) << "the other unit was driven: " << path;
+    }
+    if (slave)
+    {
+        EXPECT_EQ (storedAddress (1), unitA);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostedLateStoredUnitTest,
+                          testing::Values (LateStoredUnitCase { "Master", false }, LateStoredUnitCase { "Slave", true }),
+                          [] (const testing::TestParamInfo<LateStoredUnitCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 // Units leave the factory with one name. The discovery must keep both answers: a master
 // that saw only one unit would take it and have nothing free to offer. Neither instance has

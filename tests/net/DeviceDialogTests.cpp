@@ -1,8 +1,9 @@
 // The questions the unit search asks through the window, on the virtual display with real
 // processors, windows and simulated units: the chooser of several units with another serial
 // number, the one-unit question, the occupied units of a second instance, several requests
-// in one tick, a newer chooser replacing an older one, and dialogs that outlive their window
-// or their instance. Every way out of a chooser lets the waiting instance go on.
+// in one tick, a newer chooser replacing an older one, dialogs that outlive their window or
+// their instance, and a chooser closed when the instance's own unit answers meanwhile. Every
+// way out of a chooser lets the waiting instance go on.
 #include "NetTestSupport.h"
 #include "WindowSnapshots.h"
 #include "WindowTestSupport.h"
@@ -282,6 +283,42 @@ TEST_F (DeviceDialogTest, AnInstanceNeverTakesTheUnitAnotherDrivesByItself)
     PluginHost::pumpMessages (6000);   // the stored unit is looked for every two seconds
     EXPECT_FALSE (second.data().GetDeviceFound()) << "the second instance took the first one's unit";
     EXPECT_TRUE (first.data().GetDeviceFound());
+    second.close();
+    first.close();
+}
+
+// The second instance's own unit is off, and it asks whether to share the unit the first
+// drives. Its own unit, switched on while the chooser is open, answers at the stored address
+// with the stored serial number: the instance links it, the chooser closes unanswered, the
+// registration goes on with that unit and the window leaves the loading view for the panel.
+TEST_F (DeviceDialogTest, TheStoredUnitAnsweringLateClosesTheChooserAndIsLinked)
+{
+    auto storedIdentity = identity (unitB, "VM00000002");
+    storedIdentity.statusPort = 4101;
+    SimulatedUnit deviceA (identity (unitA, "VM00000001")), deviceB (storedIdentity);
+    deviceB.setFault (SimulatedUnit::Fault::refusing);   // switched off
+    deviceB.setAnswersDiscovery (false);
+    start (deviceA);
+    start (deviceB);
+    storeAddress (1, unitA);
+    storeAddress (2, unitB);
+    storeSerial (2, storedIdentity.serial);
+    first.open();
+    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+
+    second.open();
+    ASSERT_NE (waitForChooser (DeviceDialogs::Holder::deviceChoice), nullptr);
+    EXPECT_EQ (second.editor->GetViewMode(), VellmorinEditor::ViewLoading);
+    EXPECT_TRUE (second.data().GetAskedAboutOtherUnits());
+
+    deviceB.setFault (SimulatedUnit::Fault::none);
+    EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs)) << "the window stays on " << second.editor->GetViewMode();
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice), nullptr) << "the chooser stays open over the linked unit";
+    EXPECT_FALSE (second.data().GetWaitingForDeviceChoice());
+    EXPECT_FALSE (second.data().GetAskedAboutOtherUnits());
+    EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), unitB);
+    EXPECT_EQ (storedAddress (2), unitB);
+    EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), unitA);
     second.close();
     first.close();
 }

@@ -269,13 +269,15 @@ TEST (DeviceFinderSearch, SeveralAnswersNoneRightRequestTheMatchingDialog)
             EXPECT_EQ (data.GetWrongSerialName (answer - 1), expected);
             EXPECT_EQ (data.GetDeviceListName (answer), expected);
         }
-        // Nothing linked: the last answer tried stays in the file and the client.
+        // Nothing linked: the client points at the last answer tried, and none is stored.
         EXPECT_EQ (instance.link.client->GetIP(), broadcast.GetAnswerIp (2));
+        EXPECT_EQ (settingsTextNamed ("IP"), "");
+        EXPECT_EQ (data.GetDeviceIp(), "");
         instance.expectEndReported();
     }
 }
 
-TEST (DeviceFinderSearch, ASingleAnswerThatRefusesTheConnectionIsStoredButNotLinked)
+TEST (DeviceFinderSearch, ASingleAnswerThatRefusesTheConnectionIsNeitherStoredNorLinked)
 {
     const auto unit = startUnit (unitIdentity (3, firstSerial), Fault::refusing);
     SearchingInstance instance;
@@ -283,12 +285,58 @@ TEST (DeviceFinderSearch, ASingleAnswerThatRefusesTheConnectionIsStoredButNotLin
 
     EXPECT_EQ (instance.find(), -2);
 
-    EXPECT_EQ (data.GetDeviceIp(), "192.0.2.13");
-    EXPECT_NE (settingsTextNamed ("IP").find ("192.0.2.13"), std::string::npos);
+    EXPECT_EQ (data.GetDeviceIp(), "");
+    EXPECT_EQ (settingsTextNamed ("IP"), "");
     EXPECT_FALSE (data.GetDeviceFound());
     EXPECT_TRUE (unit->receivedRequests().empty());
     instance.expectEndReported();
     instance.expectNoDialogRequest();
+}
+
+// The stored unit is switched off; other units answer. The search tries them, asks about them
+// or gives up, and the stored address stays, in the file and in GlobalData: the instance links
+// its unit once it answers there, and the next session looks for it first. Only a link
+// changes it.
+TEST (DeviceFinderSearch, AUnitTheSearchOnlyTriesNeverReplacesTheStoredAddress)
+{
+    struct Case
+    {
+        const char* what;
+        int otherUnits;
+        Fault fault;
+        int result;
+        bool asked;
+    };
+    const Case cases[] = {
+        { "one unit with another serial", 1, Fault::none, 1, true },
+        { "two units with other serials", 2, Fault::none, 1, true },
+        { "one unit that refuses", 1, Fault::refusing, -2, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto storedIdentity = unitIdentity (0, firstSerial);
+        const auto stored = startUnit (storedIdentity, Fault::refusing);   // off: nothing listens
+        stored->setAnswersDiscovery (false);
+        std::vector<std::unique_ptr<SimulatedUnit>> others;
+        for (int i = 1; i <= c.otherUnits; ++i)
+            others.push_back (startUnit (unitIdentity (i, "VM0000000" + std::to_string (i + 1)), c.fault));
+        SearchingInstance instance;
+        auto& data = *instance.link.data;
+        instance.storeAddress (storedIdentity.address);
+        data.SetSerial (firstSerial);
+
+        EXPECT_EQ (instance.find(), c.result);
+
+        EXPECT_GE (others.front()->discoveryRequestsReceived(), 1);
+        EXPECT_FALSE (data.GetDeviceFound());
+        EXPECT_EQ (data.GetAskedAboutOtherUnits(), c.asked);
+        EXPECT_EQ (settingsTextNamed ("IP"), storedIdentity.address);
+        EXPECT_EQ (data.GetDeviceIp(), storedIdentity.address);
+        EXPECT_EQ (data.GetSerial(), firstSerial);
+        instance.expectEndReported();
+    }
 }
 
 TEST (DeviceFinderSearch, NoAnswerEndsWithoutADevice)
