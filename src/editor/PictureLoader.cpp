@@ -13,7 +13,9 @@ struct PictureLoader::Shared
 
     std::mutex lock;
     Wish wanted;
-    std::optional<Wish> served;   // the last wish the worker went through to the end
+    std::optional<Wish> served;    // the last wish the worker went through and the window kept
+    std::optional<Wish> serving;   // the wish the worker goes through now
+    bool servingDropped = false;   // a set of it was dropped meanwhile
     bool running = false;
     bool closed = false;
     const Deliveries deliveries;
@@ -24,17 +26,36 @@ struct PictureLoader::Shared
         const std::lock_guard<std::mutex> hold (lock);
         return ! closed && fits (wanted);
     }
+
+    // The window dropped a set of this wish, for it had left that size by then. The wish is
+    // served again when the window returns to it, even while the worker goes through it now:
+    // the window may have left and come back before the worker ends.
+    void forget (const Wish& wish)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (served == wish)
+            served.reset();
+        if (serving == wish)
+            servingDropped = true;
+    }
 };
 
 namespace
 {
 // On the message thread; a loader closed by then hands over nothing.
 template <typename Set>
-void handPicturesOver (PictureLoader::Shared& shared, const std::function<void (std::shared_ptr<const Set>)>& deliver,
-               std::shared_ptr<const Set> set)
+void handPicturesOver (const std::shared_ptr<PictureLoader::Shared>& shared, const PictureLoader::Wish& wish,
+                       const std::function<bool (std::shared_ptr<const Set>)>& deliver, std::shared_ptr<const Set> set)
 {
-    if (set != nullptr && deliver && shared.stillWanted ([] (const PictureLoader::Wish&) { return true; }))
-        juce::MessageManager::callAsync ([deliver, set] { deliver (set); });
+    const auto open = [shared] { return shared->stillWanted ([] (const PictureLoader::Wish&) { return true; }); };
+    if (set == nullptr || ! deliver || ! open())
+        return;
+
+    juce::MessageManager::callAsync ([shared, wish, deliver, set, open]
+    {
+        if (open() && ! deliver (set))
+            shared->forget (wish);
+    });
 }
 } // namespace
 
@@ -89,13 +110,16 @@ void PictureLoader::work (const std::shared_ptr<Shared>& shared)
                 return;
             }
             wish = shared->wanted;
+            shared->serving = wish;
+            shared->servingDropped = false;
         }
 
         serve (shared, wish);
 
         const std::lock_guard<std::mutex> hold (shared->lock);
-        if (shared->wanted == wish)
+        if (shared->wanted == wish && ! shared->servingDropped)
             shared->served = wish;
+        shared->serving.reset();
     }
 }
 
@@ -107,18 +131,18 @@ void PictureLoader::serve (const std::shared_ptr<Shared>& shared, const Wish& wi
     const auto& deliveries = shared->deliveries;
 
     if (wish.spinner)
-        handPicturesOver (*shared, deliveries.spinner, WindowPictureCache::spinner (wish.sizes.spinnerSide, [&]
+        handPicturesOver (shared, wish, deliveries.spinner, WindowPictureCache::spinner (wish.sizes.spinnerSide, [&]
         {
             return ! shared->stillWanted ([&] (const Wish& now) { return sameSizes (now) && now.spinner; });
         }));
 
-    handPicturesOver (*shared, deliveries.panel, WindowPictureCache::panel (wish.sizes, [&]
+    handPicturesOver (shared, wish, deliveries.panel, WindowPictureCache::panel (wish.sizes, [&]
     {
         return ! shared->stillWanted (sameSizes);
     }));
 
     if (wish.presetBackground)
-        handPicturesOver (*shared, deliveries.presetBackground, WindowPictureCache::presetBackground (wish.sizes.presetBackground, [&]
+        handPicturesOver (shared, wish, deliveries.presetBackground, WindowPictureCache::presetBackground (wish.sizes.presetBackground, [&]
         {
             return ! shared->stillWanted ([&] (const Wish& now) { return sameSizes (now) && now.presetBackground; });
         }));

@@ -10,7 +10,9 @@
 // loading view will show for a while, the panel, the preset page's background once the page
 // has been opened. When the window wants another size or another set while the worker runs,
 // the worker drops what has become useless after the picture it is decoding and goes on with
-// what is wanted then; the message thread never decodes and never waits for it.
+// what is wanted then; the message thread never decodes and never waits for it. A set counts
+// as served once the window took it: one it dropped, for it came after the window left its
+// size, is served again when the window returns to that size.
 //
 // The worker holds nothing of the window: it hands over through the deliveries it was given,
 // which reach the window through a safe pointer on the message thread, so closing the window
@@ -30,12 +32,12 @@ public:
     };
 
     // Called on the message thread, with the set of the size the window wanted when it was
-    // built; the window drops one that no longer fits.
+    // built; each returns false when the window dropped the set for a size it has left.
     struct Deliveries
     {
-        std::function<void (std::shared_ptr<const WindowPictures::Panel>)> panel;
-        std::function<void (std::shared_ptr<const WindowPictures::Spinner>)> spinner;
-        std::function<void (std::shared_ptr<const WindowPictures::PresetBackground>)> presetBackground;
+        std::function<bool (std::shared_ptr<const WindowPictures::Panel>)> panel;
+        std::function<bool (std::shared_ptr<const WindowPictures::Spinner>)> spinner;
+        std::function<bool (std::shared_ptr<const WindowPictures::PresetBackground>)> presetBackground;
     };
 
     // Starts a worker with the body given; false when none could start.
@@ -44,8 +46,8 @@ public:
     PictureLoader (StartWorker startWorker, Deliveries deliveries);
     ~PictureLoader();
 
-    // Starts the worker unless it runs already or has served this wish. Without a worker the
-    // pictures are prepared here, so that the window still opens.
+    // Starts the worker unless it runs already or the window took every set of this wish.
+    // Without a worker the pictures are prepared here, so that the window still opens.
     void want (const Wish& wish);
 
     // Nothing more is handed over; a running worker stops after the picture it is decoding.

@@ -205,12 +205,12 @@ private:
     WindowPictures::Sizes PictureSizesAt (float guiSize) const;
     bool WantsSpinner() const;
     void WantPictures();
-    void TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures);
+    bool TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures);
     void ShowPanelPictures();
     void FinishOpening();
-    void TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner);
+    bool TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner);
     void ReleaseSpinner();
-    void TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background);
+    bool TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background);
 
     Knob* KnobAt (int index) const;
 

@@ -16,24 +16,22 @@
 #include "presets/PresetMain.h"
 #include "ui/Knob.h"
 
+// A closed window has no size to return to: nothing is asked for again.
 PictureLoader::Deliveries VellmorinEditor::PictureDeliveries()
 {
     const juce::Component::SafePointer<VellmorinEditor> safeThis (this);
     PictureLoader::Deliveries deliveries;
     deliveries.panel = [safeThis] (std::shared_ptr<const WindowPictures::Panel> pictures)
     {
-        if (safeThis != nullptr)
-            safeThis->TakePanelPictures (std::move (pictures));
+        return safeThis == nullptr || safeThis->TakePanelPictures (std::move (pictures));
     };
     deliveries.spinner = [safeThis] (std::shared_ptr<const WindowPictures::Spinner> spinner)
     {
-        if (safeThis != nullptr)
-            safeThis->TakeSpinner (std::move (spinner));
+        return safeThis == nullptr || safeThis->TakeSpinner (std::move (spinner));
     };
     deliveries.presetBackground = [safeThis] (std::shared_ptr<const WindowPictures::PresetBackground> background)
     {
-        if (safeThis != nullptr)
-            safeThis->TakePresetBackground (std::move (background));
+        return safeThis == nullptr || safeThis->TakePresetBackground (std::move (background));
     };
     return deliveries;
 }
@@ -75,12 +73,14 @@ void VellmorinEditor::WantPictures()
 }
 
 //==============================================================================
-// A set for a size the window has left since it asked is dropped: the loader is on its way
-// with the present one.
-void VellmorinEditor::TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures)
+// A set for a size the window has left since it asked is dropped (false): the loader is on
+// its way with the present one, and serves that size again should the window return to it.
+bool VellmorinEditor::TakePanelPictures (std::shared_ptr<const WindowPictures::Panel> pictures)
 {
-    if (pictures == nullptr || pictures->sizes != layoutSizes || pictures == panelPictures)
-        return;
+    if (pictures == nullptr || pictures == panelPictures)
+        return true;
+    if (pictures->sizes != layoutSizes)
+        return false;
 
     panelPictures = std::move (pictures);
     ShowPanelPictures();
@@ -89,6 +89,7 @@ void VellmorinEditor::TakePanelPictures (std::shared_ptr<const WindowPictures::P
         FinishOpening();
     else
         repaint();
+    return true;
 }
 
 void VellmorinEditor::ShowPanelPictures()
@@ -141,14 +142,21 @@ void VellmorinEditor::FinishOpening()
 }
 
 //==============================================================================
-void VellmorinEditor::TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner)
+// A spinner that comes when the loading view is over is of no use at any size: only one of
+// a size the window has left counts as dropped.
+bool VellmorinEditor::TakeSpinner (std::shared_ptr<const WindowPictures::Spinner> spinner)
 {
-    if (spinner == nullptr || spinner->side != layoutSizes.spinnerSide || spinner == spinnerPicture || ! WantsSpinner())
-        return;
+    if (spinner == nullptr || spinner == spinnerPicture)
+        return true;
+    if (spinner->side != layoutSizes.spinnerSide)
+        return false;
+    if (! WantsSpinner())
+        return true;
 
     spinnerPicture = std::move (spinner);
     loadingSpinner->setFilmstrip (spinnerPicture->strip, Artwork::frameCount (spinnerPicture->strip));
     loadingSpinner->repaint();
+    return true;
 }
 
 // The loading view is over: its 150 frames go with the last window that showed them.
@@ -159,11 +167,14 @@ void VellmorinEditor::ReleaseSpinner()
     ScaledPictures::forgetUnusedPictures();
 }
 
-void VellmorinEditor::TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background)
+bool VellmorinEditor::TakePresetBackground (std::shared_ptr<const WindowPictures::PresetBackground> background)
 {
-    if (background == nullptr || background->size != layoutSizes.presetBackground || background == presetPagePicture)
-        return;
+    if (background == nullptr || background == presetPagePicture)
+        return true;
+    if (background->size != layoutSizes.presetBackground)
+        return false;
 
     presetPagePicture = std::move (background);
     presetMain->SetBackground (presetPagePicture->picture);
+    return true;
 }

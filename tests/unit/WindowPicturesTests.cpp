@@ -1,13 +1,21 @@
 // The window's pictures for one GUI size: each at the pixels the window draws it into, the
-// filmstrips with all their frames, and one set per size for the whole process.
+// filmstrips with all their frames, one set per size for the whole process, and the loader
+// that hands each set over to its window until the window has taken it.
 #include "core/Artwork.h"
+#include "editor/PictureLoader.h"
 #include "editor/WindowPictureCache.h"
 #include "editor/WindowPictures.h"
+
+#include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -152,4 +160,227 @@ TEST (WindowPictureCache, AStoppedBuildIsNotKept)
     StopAfter next { 1000 };
     EXPECT_NE (WindowPictureCache::panel (sizes, next.check()), nullptr);
     EXPECT_GT (next.asked, 0);
+}
+
+namespace
+{
+// Long enough for a spinner and a panel decoded under the sanitizers on a loaded machine.
+constexpr int handOverLimitMs = 150000;
+
+// The window's side of the hand-over, as the editor takes sets: one of the size it shows is
+// taken, one of a size it has left is dropped. Message thread.
+struct PictureWindow
+{
+    WindowPictures::Sizes sizes;
+    bool wantsSpinner = false;
+    std::shared_ptr<const WindowPictures::Panel> panel;
+    std::shared_ptr<const WindowPictures::Spinner> spinner;
+    int dropped = 0;
+
+    PictureLoader::Wish wish() const { return { sizes, wantsSpinner, false }; }
+
+    PictureLoader::Deliveries deliveries()
+    {
+        PictureLoader::Deliveries deliveries;
+        deliveries.panel = [this] (std::shared_ptr<const WindowPictures::Panel> set)
+        {
+            return take (panel, set, set->sizes == sizes);
+        };
+        deliveries.spinner = [this] (std::shared_ptr<const WindowPictures::Spinner> set)
+        {
+            return take (spinner, set, set->side == sizes.spinnerSide);
+        };
+        deliveries.presetBackground = [] (std::shared_ptr<const WindowPictures::PresetBackground>) { return true; };
+        return deliveries;
+    }
+
+    bool hasPanelOfItsSize() const { return panel != nullptr && panel->sizes == sizes; }
+    bool hasSpinnerOfItsSize() const { return spinner != nullptr && spinner->side == sizes.spinnerSide; }
+
+private:
+    template <typename Set>
+    bool take (std::shared_ptr<const Set>& held, std::shared_ptr<const Set> set, bool fits)
+    {
+        if (! fits)
+        {
+            ++dropped;
+            return false;
+        }
+        held = std::move (set);
+        return true;
+    }
+};
+
+// The loader's workers, each on a thread of its own; while held, a worker the loader starts
+// waits until the test lets it run. Every thread is joined before the test ends.
+class LoaderWorkers
+{
+public:
+    ~LoaderWorkers()
+    {
+        release();
+        joinAll();
+    }
+
+    PictureLoader::StartWorker starter()
+    {
+        return [this] (std::function<void()> body)
+        {
+            if (holding)
+                waiting.push_back (std::move (body));
+            else
+                threads.emplace_back (std::move (body));
+            return true;
+        };
+    }
+
+    void hold() { holding = true; }
+
+    void release()
+    {
+        holding = false;
+        for (auto& body : waiting)
+            threads.emplace_back (std::move (body));
+        waiting.clear();
+    }
+
+    void joinAll()
+    {
+        for (auto& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+
+private:
+    bool holding = false;
+    std::vector<std::function<void()>> waiting;
+    std::vector<std::thread> threads;
+};
+
+// Asks until the condition holds, doing the step between questions; false past the limit.
+bool until (const std::function<bool()>& condition, const std::function<void()>& step)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) handOverLimitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        step();
+    }
+    return true;
+}
+
+// Without running the message loop, so that nothing is handed over meanwhile.
+bool waitUntil (const std::function<bool()>& condition)
+{
+    return until (condition, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+}
+
+bool runMessagesUntil (const std::function<bool()>& condition)
+{
+    return until (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); });
+}
+
+// The window asks again on every turn of its timer, as the editor does.
+bool windowGets (PictureLoader& loader, const PictureWindow& window, const std::function<bool()>& got)
+{
+    return until (got, [&]
+    {
+        loader.want (window.wish());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    });
+}
+
+// Keeps the cache's panel builds waiting: a build of a size of its own holds the panels'
+// building turn until let go, and then stops and keeps nothing.
+class PanelBuildsHeld
+{
+public:
+    explicit PanelBuildsHeld (const WindowPictures::Sizes& sizes)
+        : thread ([this, sizes]
+          {
+              WindowPictureCache::panel (sizes, [this]
+              {
+                  holding = true;
+                  waitUntil ([this] { return letGo.load(); });
+                  return true;
+              });
+          })
+    {
+    }
+
+    ~PanelBuildsHeld() { letGoNow(); }
+
+    bool hold() const { return waitUntil ([this] { return holding.load(); }); }
+
+    void letGoNow()
+    {
+        letGo = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> holding { false }, letGo { false };
+    std::thread thread;
+};
+} // namespace
+
+// The window leaves a size after its set was sent and before it arrived, so it drops the
+// set; it returns to that size while the worker is on its way to the other one. The set
+// comes again, however often the window asks.
+TEST (PictureLoader, ASizeTheWindowReturnsToGetsItsSetAfterDroppingIt)
+{
+    LoaderWorkers workers;
+    PictureWindow window;
+    PictureLoader loader (workers.starter(), window.deliveries());
+    const auto first = layoutSizesAt (0.1f), second = layoutSizesAt (0.15f);
+
+    window.sizes = first;
+    loader.want (window.wish());
+    workers.joinAll();   // the set of the first size is sent and waits on the message thread
+
+    workers.hold();
+    window.sizes = second;
+    loader.want (window.wish());
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.dropped == 1; }));
+    EXPECT_EQ (window.panel, nullptr);
+
+    window.sizes = first;
+    loader.want (window.wish());
+    workers.release();
+    EXPECT_TRUE (windowGets (loader, window, [&] { return window.hasPanelOfItsSize(); }))
+        << "the set of the size the window returned to never came";
+    loader.close();
+}
+
+// The same while the worker still serves the size the window returns to: the spinner it
+// sent first is dropped, and the panel it builds then is not the whole set.
+TEST (PictureLoader, ASetDroppedWhileItsSizeIsStillBeingServedComesAgain)
+{
+    LoaderWorkers workers;
+    PictureWindow window;
+    PictureLoader loader (workers.starter(), window.deliveries());
+    const auto sizes = layoutSizesAt (0.1f), other = layoutSizesAt (0.15f);
+    window.wantsSpinner = true;
+
+    PanelBuildsHeld panelBuilds (layoutSizesAt (0.55f));
+    ASSERT_TRUE (panelBuilds.hold());
+    const auto bytesBefore = WindowPictureCache::heldBytes();
+    window.sizes = sizes;
+    loader.want (window.wish());   // sends the spinner, then waits for its turn to build the panel
+    ASSERT_TRUE (waitUntil ([&] { return WindowPictureCache::heldBytes() > bytesBefore; }))
+        << "no spinner was built";
+
+    window.sizes = other;
+    loader.want (window.wish());
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.dropped == 1; }));
+    EXPECT_EQ (window.spinner, nullptr);
+
+    window.sizes = sizes;
+    loader.want (window.wish());
+    panelBuilds.letGoNow();
+    EXPECT_TRUE (windowGets (loader, window, [&] { return window.hasPanelOfItsSize() && window.hasSpinnerOfItsSize(); }))
+        << "panel " << window.hasPanelOfItsSize() << ", spinner " << window.hasSpinnerOfItsSize();
+    loader.close();
 }
