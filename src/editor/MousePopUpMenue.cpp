@@ -18,16 +18,20 @@ constexpr juce::uint32 windowBackground = 0xffffffff;
 constexpr int preferencesWidth = 420, preferencesHeight = 240;
 } // namespace
 
-MousePopUpMenue::MousePopUpMenue (DeviceDialogs::Instance instanceToServe)
-    : instance (std::move (instanceToServe))
+MousePopUpMenue::MousePopUpMenue (DeviceDialogs::Instance instanceToServe, StartWorker startWorkerToUse)
+    : instance (std::move (instanceToServe)),
+      startWorker (std::move (startWorkerToUse))
 {
     startTimer (menuTimerMs);
 }
 
+// An answer still on its way would find nobody to show it to: its request ends now.
 MousePopUpMenue::~MousePopUpMenue()
 {
     stopTimer();
     masterReference.clear();
+    if (updateCheck != nullptr)
+        updateCheck->Cancel();
 }
 
 //==============================================================================
@@ -176,11 +180,28 @@ void MousePopUpMenue::ChangeDevice (int n)
     data.SetDeviceSelected (true);
 }
 
-// Blocks the message thread until the reply or the request's time-out; the object serves only
-// this call (the dialog the check may open keeps what it needs itself).
+// The server may take up to the request's time-out to answer, or never be reached: the check
+// runs on a worker of the instance, whose close ends the request and waits for it, and which
+// keeps the instance's objects the check reads. Its box goes up on the message thread while
+// this menu, and with it the window, still exists. A choice while a check runs starts none.
 void MousePopUpMenue::StartManualUpdateCheck()
 {
-    CallHome (instance.data.get(), instance.constants.get()).ManuelUpdate();
+    if (updateCheckRunning->exchange (true))
+        return;
+
+    auto check = std::make_shared<CallHome> (instance.data.get(), instance.constants.get(),
+                                             CallHome::Options { updateServer, {} });
+    const bool started = startWorker ([check, running = updateCheckRunning, data = instance.data,
+                                       constants = instance.constants, menu = juce::WeakReference<MousePopUpMenue> (this)]
+    {
+        check->ManuelUpdate ([menu] { return menu.get() != nullptr; });
+        running->store (false);
+    });
+
+    if (started)
+        updateCheck = std::move (check);
+    else
+        updateCheckRunning->store (false);
 }
 
 juce::Point<int> MousePopUpMenue::MousePosition()

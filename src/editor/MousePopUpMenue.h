@@ -5,8 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CallHome;
 
 // The plug-in window's context menu: a right press anywhere in the window (except on the
 // preset page) offers the linked unit's address, its web page, the other units found, the
@@ -15,6 +20,8 @@
 // The menu only records its result; the 20 ms timer carries it out a moment later on the
 // message thread, so no action runs inside the menu's own event handling. The unit is
 // changed only through the instance's shared data: the processor's timer does the switch.
+// The update check's request runs on one of the instance's workers: the menu returns at once
+// and the outcome shows when the server answers, unless the window has closed by then.
 // Message thread only.
 class MousePopUpMenue : public juce::MouseListener,
                         private juce::Timer
@@ -33,7 +40,10 @@ public:
 
     static constexpr int unitsOffered = 10;
 
-    explicit MousePopUpMenue (DeviceDialogs::Instance instance);
+    // Starts a worker of the instance; false when none could start (the instance is closing).
+    using StartWorker = std::function<bool (std::function<void()>)>;
+
+    MousePopUpMenue (DeviceDialogs::Instance instance, StartWorker startWorker);
     ~MousePopUpMenue() override;
 
     // The pointer's real button state decides, not the event's: some hosts hand over events
@@ -53,6 +63,13 @@ public:
 
     // The preferences windows opened from this menu that are still open.
     int OpenPreferencesCount() const;
+
+    // Where the update check asks, scheme and host ("https://" and the product's server when
+    // never set); tests point it at the server's stand-in.
+    void SetUpdateServer (std::string schemeAndHost) { updateServer = std::move (schemeAndHost); }
+
+    // An update check started from this menu has not ended yet.
+    bool IsUpdateCheckRunning() const { return updateCheckRunning->load(); }
 
 private:
     // The menu's callback: reaches the menu only while it exists (the window, and with it the
@@ -76,6 +93,10 @@ private:
     bool menuResultReady = false;
     int chosenId = 0;
     const DeviceDialogs::Instance instance;
+    const StartWorker startWorker;
+    std::string updateServer;
+    std::shared_ptr<CallHome> updateCheck;   // the last check started here, ended when the window closes
+    const std::shared_ptr<std::atomic<bool>> updateCheckRunning = std::make_shared<std::atomic<bool>> (false);
     std::array<std::string, unitsOffered + 1> unitList;   // entry 0 unused
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
 

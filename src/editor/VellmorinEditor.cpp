@@ -60,7 +60,8 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
     setSize (baseWidth, baseHeight);
     WantPictures();
 
-    popUpMenu = std::make_unique<MousePopUpMenue> (DialogInstance());
+    popUpMenu = std::make_unique<MousePopUpMenue> (DialogInstance(), [this] (std::function<void()> body)
+                                                   { return owner.StartWorker (std::move (body)); });
     addMouseListener (popUpMenu.get(), true);
 
     startTimer (editorTimerMs);

@@ -125,6 +125,50 @@ void tellServerUnavailable()
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Server is unavailable",
                                             "Please check your internet connection");
 }
+
+// What a manual check's reply comes to, carried by value to the message thread.
+struct ManualOutcome
+{
+    enum class Box { serverUnavailable, latestVersion, updateAvailable };
+    Box box = Box::serverUnavailable;
+    std::string link;
+};
+
+ManualOutcome manualOutcomeOf (const UpdateRequest::Result& reply)
+{
+    const auto reading = UpdateReply::Read (reply.body);
+    if (! reply.succeeded())
+        return {};
+    if (reading.kind == UpdateReply::Kind::updateAvailable)
+        return { ManualOutcome::Box::updateAvailable, reading.link };
+    if (reading.kind == UpdateReply::Kind::latestVersion)
+        return { ManualOutcome::Box::latestVersion, reading.link };
+    return {};
+}
+
+// Message thread. The link is stored with the box, so that a dropped answer changes nothing.
+void showManualOutcome (const ManualOutcome& outcome, const std::string& serverAddress)
+{
+    if (outcome.box == ManualOutcome::Box::serverUnavailable)
+    {
+        tellServerUnavailable();
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (downloadLinkLock);
+        downloadLink() = outcome.link;
+    }
+
+    using Icon = juce::MessageBoxIconType;
+    if (outcome.box == ManualOutcome::Box::updateAvailable)
+        juce::AlertWindow::showOkCancelBox (Icon::NoIcon, "Plug-In update available",
+                                            "Do you want to download the latest version of the Plug-In?", "Download", "Cancel",
+                                            nullptr, juce::ModalCallbackFunction::create (
+                                                         CallHome::ManuelUpdate_AlertWindowResultWorker { serverAddress }));
+    else
+        juce::AlertWindow::showMessageBoxAsync (Icon::InfoIcon, "Perfect", "you are on the latest version");
+}
 } // namespace
 
 CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constants)
@@ -166,7 +210,7 @@ void CallHome::calling()
         askAboutUpdate (pageAddress (serverAddress, reading.link), globalSettings->GetProductName());
 }
 
-int CallHome::ManuelUpdate()
+int CallHome::ManuelUpdate (std::function<bool()> answerWanted)
 {
     const RunningMark running (globalData);
     if (globalData == nullptr || globalSettings == nullptr)
@@ -178,29 +222,16 @@ int CallHome::ManuelUpdate()
         return 1;
 
     const auto reply = UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::post,
-                                            [this] { return globalData->GetPleaseExit(); });
-    if (! reply.replied)
+                                            [this] { return StopRequested(); });
+    if (! reply.replied || StopRequested())
         return 1;
 
-    const auto reading = UpdateReply::Read (reply.body);
-    const bool understood = reading.kind == UpdateReply::Kind::updateAvailable || reading.kind == UpdateReply::Kind::latestVersion;
-    if (! reply.succeeded() || ! understood)
+    juce::MessageManager::callAsync ([outcome = manualOutcomeOf (reply), server = serverAddress,
+                                      wanted = std::move (answerWanted)]
     {
-        tellServerUnavailable();
-        return 1;
-    }
-
-    {
-        const std::lock_guard<std::mutex> lock (downloadLinkLock);
-        downloadLink() = reading.link;
-    }
-
-    if (reading.kind == UpdateReply::Kind::updateAvailable)
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Plug-In update available",
-                                            "Do you want to download the latest version of the Plug-In?", "Download", "Cancel",
-                                            nullptr, juce::ModalCallbackFunction::create (ManuelUpdate_AlertWindowResultWorker { serverAddress }));
-    else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Perfect", "you are on the latest version");
+        if (wanted == nullptr || wanted())
+            showManualOutcome (outcome, server);
+    });
     return 1;
 }
 

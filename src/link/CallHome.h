@@ -16,10 +16,11 @@ class ProductConstants;
 // shows nothing unless an update exists. The manual check (ManuelUpdate) always tells the
 // outcome, unless no reply comes at all.
 //
-// Nothing here holds a host: the request ends after UpdateRequest's time-out, or within a
-// few tens of milliseconds of the quit request or Cancel; the questions are asynchronous and
-// their callbacks keep copies of what they need, so they outlive the instance safely. The
-// owner of the automatic check shares the object with the worker that runs calling().
+// Nothing here holds a host: both checks run on a worker, the request ends after
+// UpdateRequest's time-out, or within a few tens of milliseconds of the quit request or
+// Cancel; every box is shown on the message thread, asynchronously, and its callback keeps
+// copies of what it needs, so it outlives the instance safely. The owner of a check shares
+// the object with the worker that runs it.
 class CallHome
 {
 public:
@@ -40,10 +41,12 @@ public:
     void calling();
 
     // The manual check: a POST, then "Server is unavailable", "Perfect" or the download
-    // question. Message thread; blocks until the reply (bounded by the time-out). Returns 1.
-    int ManuelUpdate();
+    // question, posted to the message thread and shown there only while answerWanted (asked
+    // there; empty: always) still wants it, so that a window closed meanwhile gets no box.
+    // Blocks for the request, so the window's menu runs it on a worker. Any thread; returns 1.
+    int ManuelUpdate (std::function<bool()> answerWanted = {});
 
-    // Ends a request of calling() under way; the check then shows nothing. Any thread.
+    // Ends a request under way; the check then shows nothing. Any thread.
     void Cancel() noexcept { cancelled = true; }
 
     // The once-a-day gate; writes today's stamp whenever it answers true.

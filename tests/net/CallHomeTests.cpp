@@ -1,16 +1,23 @@
 // The update check against a stand-in for the maker's web server in the private test network:
 // the automatic check on a worker thread with its question on the message thread, the manual
-// check's three outcomes, redirects, and a server that stalls while the instance closes.
+// check's three outcomes, redirects, a server that stalls while the instance closes, and the
+// manual check started from a window's menu while the server stays silent.
 #include "NetTestSupport.h"
 #include "UpdateCheckSupport.h"
+#include "WindowTestSupport.h"
 
+#include "core/WorkerThreads.h"
+#include "editor/MousePopUpMenue.h"
 #include "link/CallHome.h"
 #include "platform/UpdateRequest.h"
 #include "sim/UpdateServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -306,4 +313,299 @@ TEST_F (CallHomeTest, TheRequestHasATimeOut)
     const auto reply = UpdateRequest::Send (server.baseAddress() + updatePath, UpdateRequest::Method::get, nullptr, 500);
     EXPECT_FALSE (reply.replied);
     EXPECT_LT (millisecondsSince (start), 5000);
+}
+
+namespace
+{
+// The longest the manual check may hold the message thread while it waits for the server.
+// Under the sanitizers every turn of the loop runs many times slower and may wait on the
+// runtime's own locks while the worker starts the request; the bound there still lies far
+// below the request's time-out, which a held thread would wait out.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double longestHoldMs = 250.0;
+#else
+constexpr double longestHoldMs = 50.0;
+#endif
+
+// How long the calling thread has waited for a processor, by the scheduler's own account (0
+// where the system keeps none): on a busy machine the thread waits for its turn without
+// anything of the plug-in holding it.
+double millisecondsWaitedForAProcessor()
+{
+    std::ifstream stats ("/proc/thread-self/schedstat");
+    unsigned long long runningNs = 0, waitingNs = 0;
+    if (! (stats >> runningNs >> waitingNs))
+        return 0.0;
+    return (double) waitingNs / 1.0e6;
+}
+
+// Turns the message loop until the condition holds or the limit passes. An idle turn takes a
+// millisecond or two, so the longest turn, less the time the thread waited for a processor,
+// is the longest the message thread was held.
+struct LoopTurns
+{
+    bool met = false;
+    double longestMs = 0.0;
+};
+
+LoopTurns turnLoopUntil (const std::function<bool()>& condition, int limitMs)
+{
+    LoopTurns turns;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    while (! (turns.met = condition()) && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto waitedBefore = millisecondsWaitedForAProcessor();
+        pump (1);
+        const auto waited = millisecondsWaitedForAProcessor() - waitedBefore;
+        const auto held = juce::Time::getMillisecondCounterHiRes() - start - waited;
+        turns.longestMs = std::max (turns.longestMs, held);
+    }
+    return turns;
+}
+
+// Waits with the message loop standing still: what a worker posts meanwhile stays queued.
+bool waitWithoutMessages (const std::function<bool()>& condition, int limitMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+// Returns once every message posted before the call has been handled.
+bool settle()
+{
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    return pumpUntil ([reached] { return reached->load(); });
+}
+
+int alertWindowCount()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr)
+            ++count;
+    return count;
+}
+
+// "Search for update" in an instance's menu, asking the server's stand-in; the instance's
+// own daily check finds today stamped and asks nothing. The menu is the window's, or one
+// made as the window makes it, for an instance without a window or for the instance's shared
+// data and a pool of workers alone: then nothing but the check turns the message loop, which
+// under the sanitizers a window's or a processor's own work would hold longer than the check
+// itself may.
+class ManualUpdateCheckTest : public CallHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE (CallHomeTest::SetUp());
+        TestEnvironment::clearProductFolder();
+        const auto now = juce::Time::getCurrentTime();
+        const auto stamp = TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde")
+                                                                                 .getChildFile ("UpdateSettings.ini");
+        ASSERT_TRUE (stamp.getParentDirectory().createDirectory());
+        ASSERT_TRUE (stamp.replaceWithText (juce::String (now.getDayOfYear()) + ":::"
+                                            + juce::String (now.getYear() - 1900)));
+    }
+
+    void TearDown() override
+    {
+        server.release();
+        closeInstance();
+        CallHomeTest::TearDown();
+    }
+
+    void openWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE (window.open());
+        prepare (window.menu(), window.processor->SharedLinkObjects().globalData);
+    }
+
+    void openMenuWithoutWindow()
+    {
+        window.processor = std::make_unique<VellmorinProcessor>();
+        const auto link = window.processor->SharedLinkObjects();
+        const DeviceDialogs::Instance instance { link.globalData, link.tcpip, link.constants };
+        menuAlone = std::make_unique<MousePopUpMenue> (instance, [processor = window.processor.get()] (std::function<void()> body)
+                                                       { return processor->StartWorker (std::move (body)); });
+        prepare (*menuAlone, link.globalData);
+    }
+
+    void openMenuOnSharedDataAlone()
+    {
+        const DeviceDialogs::Instance instance { bare.data, bare.client, bare.constants };
+        menuAlone = std::make_unique<MousePopUpMenue> (instance, [this] (std::function<void()> body)
+                                                       { return bareWorkers.start (std::move (body)); });
+        prepare (*menuAlone, bare.data);
+    }
+
+    void prepare (MousePopUpMenue& menuToAsk, std::shared_ptr<GlobalData> shared)
+    {
+        instanceData = std::move (shared);
+        instanceData->SetSerial ("VEL1234567");
+        menuToAsk.SetUpdateServer (server.baseAddress());
+    }
+
+    // As an instance closes: its window first.
+    void closeInstance()
+    {
+        menuAlone.reset();
+        window.close();
+        bare.data->SetPleaseExit();
+        bareWorkers.close (deadlineIn (WorkerThreads::closeBoundMs), constants.GetProductName());
+    }
+
+    MousePopUpMenue& menu() const { return menuAlone != nullptr ? *menuAlone : window.menu(); }
+
+    // The choice as the menu's timer carries it out: a message of its own.
+    void chooseSearchForUpdate()
+    {
+        juce::MessageManager::callAsync ([target = juce::WeakReference<MousePopUpMenue> (&menu())]
+        {
+            if (auto* chosenIn = target.get())
+                chosenIn->HandleChoice (MousePopUpMenue::searchForUpdateId);
+        });
+    }
+
+    // The menu's check and the instance's daily one have both ended.
+    bool noCheckRunning() const
+    {
+        return ! menu().IsUpdateCheckRunning() && ! instanceData->GetUpdateCheckRunning();
+    }
+
+    NetTestSupport::Link bare;
+    WorkerThreads bareWorkers;
+    WindowTestSupport::WindowedInstance window;
+    std::unique_ptr<MousePopUpMenue> menuAlone;   // goes before its instance
+    std::shared_ptr<GlobalData> instanceData;
+};
+} // namespace
+
+// With the server silent the menu returns at once and the message loop goes on; the box the
+// answer calls for comes once the server answers, and a second choice meanwhile starts no
+// second check.
+TEST_F (ManualUpdateCheckTest, TheMessageThreadGoesOnWhileTheServerIsSilent)
+{
+    struct Case
+    {
+        const char* name;
+        UpdateServer::Reply reply;
+        std::string title;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        { "update", UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")),
+          "Plug-In update available", { "Download", "Cancel" } },
+        { "latest version", UpdateServer::answering (200, UpdateServer::body (false, "/download/v1")),
+          "Perfect", { "OK" } },
+        { "error page", UpdateServer::answering (404, "<html>404 Not Found</html>"),
+          "Server is unavailable", { "OK" } },
+    };
+    ASSERT_NO_FATAL_FAILURE (openMenuOnSharedDataAlone());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.setDefaultReply (c.reply);
+        server.hold();
+        const auto before = server.requests().size();
+
+        chooseSearchForUpdate();
+        const auto asking = turnLoopUntil ([&] { return server.requests().size() > before; }, 15000);
+        ASSERT_TRUE (asking.met) << "the check sent nothing";
+        chooseSearchForUpdate();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto waiting = turnLoopUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= 300.0; },
+                                            15000);
+        EXPECT_LT (std::max (asking.longestMs, waiting.longestMs), longestHoldMs)
+            << "the message thread was held while the server was silent";
+        EXPECT_TRUE (menu().IsUpdateCheckRunning());
+        EXPECT_EQ (findAlertWindow(), nullptr);
+
+        server.release();
+        ASSERT_TRUE (pumpUntil ([] { return findAlertWindow() != nullptr; }, 5000));
+        ASSERT_TRUE (pumpUntil ([this] { return noCheckRunning(); }, 5000));
+        ASSERT_TRUE (settle());
+        EXPECT_EQ (server.requests().size(), before + 1) << "a second check started while the first waited";
+        EXPECT_EQ (alertWindowCount(), 1);
+        auto* box = findAlertWindow();
+        EXPECT_EQ (box->getName().toStdString(), c.title);
+        EXPECT_EQ (buttonTexts (*box), c.buttons);
+        closeAllBoxes();
+    }
+}
+
+// A window or an instance closed while the check waits, or while its answer is on its way to
+// the message thread, closes at once and shows nothing; a closed window's request ends.
+TEST_F (ManualUpdateCheckTest, AClosedWindowOrInstanceDropsTheAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        bool wholeInstance;
+        bool answered;
+    };
+    const Case cases[] = {
+        { "window, server silent", false, false },
+        { "window, answer posted", false, true },
+        { "instance, server silent", true, false },
+        { "instance, answer posted", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // An instance's close waits for its window's pictures: closed with a window, it would
+        // take as long as they decode under the sanitizers.
+        if (c.wholeInstance)
+        {
+            ASSERT_NO_FATAL_FAILURE (openMenuWithoutWindow());
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE (openWindow());
+        }
+        server.setDefaultReply (UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")));
+        server.hold();
+        const auto before = server.requests().size();
+
+        chooseSearchForUpdate();
+        ASSERT_TRUE (pumpUntil ([&] { return server.requests().size() > before; }, 15000));
+        ASSERT_TRUE (menu().IsUpdateCheckRunning()) << "the check must still wait when the window closes";
+        if (c.answered)
+        {
+            server.release();
+            ASSERT_TRUE (waitWithoutMessages ([this] { return ! menu().IsUpdateCheckRunning(); }, 5000));
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (c.wholeInstance)
+        {
+            closeInstance();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, (double) UpdateRequest::timeoutMs)
+                << "a close held by the check lasts the request's whole time-out";
+        }
+        else
+        {
+            window.editor.reset();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! instanceData->GetUpdateCheckRunning(); }, 5000))
+            << "the check outlived its window";
+        server.release();
+        ASSERT_TRUE (settle());
+        EXPECT_EQ (findAlertWindow(), nullptr);
+        EXPECT_EQ (server.requests().size(), before + 1);
+        window.close();
+    }
+    EXPECT_TRUE (launcher.targets().empty());
 }

@@ -162,6 +162,9 @@ void UpdateServer::serve (int connection)
         seen.push_back (request);
     }
 
+    if (! waitWhileHeld (connection))
+        return;
+
     const auto reply = replyFor (request.path);
     if (reply.stall)
     {
@@ -175,6 +178,21 @@ void UpdateServer::serve (int connection)
     if (! reply.location.empty())
         head += "Location: " + reply.location + "\r\n";
     sendAll (connection, head + "\r\n" + reply.body);
+}
+
+// False when the server stops or the client gives up first.
+bool UpdateServer::waitWhileHeld (int connection) const
+{
+    char buffer[256];
+    while (holding)
+    {
+        if (stopping)
+            return false;
+        pollfd entry { connection, POLLIN, 0 };
+        if (::poll (&entry, 1, SimSockets::pollSliceMs) > 0 && ::recv (connection, buffer, sizeof (buffer), 0) <= 0)
+            return false;
+    }
+    return true;
 }
 
 void UpdateServer::holdUntilStopped (int connection) const

@@ -66,6 +66,11 @@ public:
     void setReply (const std::string& path, Reply reply);
     void setDefaultReply (Reply reply);
 
+    // From hold() on, the server records each request and then stays silent until release()
+    // (or until the client gives up), before it sends the reply it would have sent at once.
+    void hold() { holding = true; }
+    void release() { holding = false; }
+
     std::vector<Request> requests() const;
     // Scheme and host, as the update check takes them: "http://<address>[:port]".
     std::string baseAddress() const;
@@ -78,6 +83,7 @@ private:
     void serve (int connection);
     Reply replyFor (const std::string& path) const;
     void holdUntilStopped (int connection) const;
+    bool waitWhileHeld (int connection) const;
 
     const std::string address;
     const int port;
@@ -87,5 +93,6 @@ private:
     Reply defaultReply;
     std::vector<Request> seen;
     std::atomic<bool> stopping { false };
+    std::atomic<bool> holding { false };
     std::thread thread;
 };
