@@ -127,15 +127,16 @@ set(VELLMORIN_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_FLAC=0
    )
 
 # What a target that hosts the built plug-ins (tests, benchmarks) adds: JUCE's VST3 and VST2
-# hosting, nothing else.
+# hosting, and the message loop turned by hand (runDispatchLoopUntil), which JUCE offers only
+# with modal loops. The plug-ins run no modal loop: built without them, one would not compile.
 set(VELLMORIN_HOSTING_DEFINITIONS
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=1
     JUCE_PLUGINHOST_LADSPA=0
