@@ -98,7 +98,3 @@ void Settings_Device::sliderValueChanged (juce::Slider* slider)
 
     globalData->SetScreenBrightness ((float) brightnessSlider->getValue());
 }
-
-void Settings_Device::buttonClicked (juce::Button*)
-{
-}
