@@ -68,7 +68,7 @@ void VellmorinEditor::CreatePanel()
             if (j <= KnobMixL)
                 knob->addListener (this);
         }
-        overwriteLeds[(size_t) j] = std::make_unique<ManuelOverWriteBtn> (j);
+        overwriteLeds[(size_t) j] = std::make_unique<ManuelOverWriteBtn>();
         addChildComponent (*overwriteLeds[(size_t) j]);
     }
 }
