@@ -92,9 +92,7 @@ set(VELLMORIN_EDITOR_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/ImageClippingLed.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/ManuelOverWriteBtn.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/Modi.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/MeterImages.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/editor/Rahmen.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/PictureLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/CLookAndFeel.cpp
    )
 

@@ -73,9 +73,6 @@ juce::Image quadrantPicture()
 template <typename Widget>
 std::unique_ptr<Widget> newWidget() { return std::make_unique<Widget>(); }
 
-template <>
-std::unique_ptr<Rahmen> newWidget<Rahmen>() { return std::make_unique<Rahmen> (nullptr); } // never read
-
 template <typename Widget>
 std::unique_ptr<juce::Component> makeWithPicture (const juce::Image& picture, float guiSize)
 {
@@ -177,7 +174,7 @@ TEST (DisplayWidgetPictures, DrawNothingWithoutAPicture)
 
     Modi stripNeverSet;
     MeterImages faceNeverSet;
-    Rahmen layerNeverSet (nullptr);
+    Rahmen layerNeverSet;
     ImageClippingLed ledUndecodable (undecodable);
     MeterImages faceEmptied;
     faceEmptied.setImage (Artwork::load (Id::meterFace1));
