@@ -16,8 +16,11 @@ endif()
 # Every file of ours includes JUCE's headers, whose parsing costs far more than compiling the
 # file itself: a batch of files compiled as one translation unit parses them once. A batch file
 # includes its sources by paths relative to itself, so that it reads the same in every clone
-# and the compiler cache still hits. Precompiled headers were slower: JUCE's make one of
-# 270 MB, and loading it in every compilation costs more than parsing on a machine with
+# and the compiler cache still hits. CMake's own UNITY_BUILD does not: its batch files include
+# the sources by absolute paths, so a clone in another folder misses the cache for every batch,
+# and it batches every source of the target, JUCE's module files that JUCE adds to our targets
+# included, where only our own files are meant. Precompiled headers were slower: JUCE's make
+# one of 270 MB, and loading it in every compilation costs more than parsing on a machine with
 # several cores.
 set(VELLMORIN_BATCH_SIZE 8 CACHE STRING "Own source files compiled together as one translation unit (1: each on its own)")
 

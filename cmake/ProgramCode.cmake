@@ -35,7 +35,7 @@ target_include_directories(VellmorinJuce
 
 # The plug-in's sources, as the test suite and the benchmarks drive them without a host.
 add_library(VellmorinProgramCode STATIC)
-vellmorin_add_own_sources(VellmorinProgramCode ${VELLMORIN_CORE_SOURCES} ${VELLMORIN_PLUGIN_SOURCES})
+vellmorin_add_own_sources(VellmorinProgramCode ${VELLMORIN_SOURCES})
 target_include_directories(VellmorinProgramCode PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(VellmorinProgramCode PUBLIC VellmorinJuce VellmorinArtwork)
 

@@ -1,5 +1,8 @@
 #include "ProductConstants.h"
 
+#include "KnobIndex.h"
+#include "PanelGeometry.h"
+
 namespace
 {
 template <typename Value, int size>
@@ -17,34 +20,43 @@ void setRect (RectArrays& rects, int i, int x, int y, int w, int h)
     rects.h[i] = h;
 }
 
+// The lower row's knobs, by the upper row's knob each repeats.
+struct LowerKnob { int lower, upper; };
+constexpr LowerKnob lowerRow[] = {
+    { KnobInputR, KnobInputL },         { KnobAttackR, KnobAttackL },   { KnobOutputR, KnobOutputL },
+    { KnobThresholdR, KnobThresholdL }, { KnobReleaseR, KnobReleaseL }, { KnobSidechainR, KnobSidechainL },
+    { KnobMixR, KnobMixL },
+};
+
+template <typename RectArrays>
+void setPlace (RectArrays& rects, int i, PanelGeometry::Place place)
+{
+    setRect (rects, i, place.x, place.y, place.w, place.h);
+}
+
 // The knobs of the lower row (9 to 15, 19) lie below the base height: only the two-row
 // dual-mono view shows them. 8 and 16 are the two VU meter faces.
 void setControlRects (ProductConstants::Rects& rects)
 {
-    struct Entry { int index, x, y, w, h; };
-    static constexpr Entry entries[] = {
-        { 0, 97, 40, 60, 60 },   { 1, 214, 23, 60, 60 },  { 2, 526, 23, 60, 60 },   { 3, 643, 40, 60, 60 },
-        { 4, 97, 123, 60, 60 },  { 5, 214, 140, 60, 60 }, { 6, 528, 140, 60, 60 },  { 7, 642, 124, 60, 60 },
-        { 8, 323, 26, 154, 89 }, { 9, 97, 259, 60, 60 },  { 10, 214, 242, 60, 60 }, { 11, 643, 259, 60, 60 },
-        { 12, 97, 342, 60, 60 }, { 13, 214, 359, 60, 60 }, { 14, 528, 359, 60, 60 }, { 15, 642, 343, 60, 60 },
-        { 16, 323, 245, 154, 89 }, { 19, 526, 242, 60, 60 },
-    };
-
-    for (const auto& e : entries)
-        setRect (rects, e.index, e.x, e.y, e.w, e.h);
+    using namespace PanelGeometry;
+    constexpr int lowerMeterSlot = 16;
+    for (int i = KnobInputL; i <= KnobMixL; ++i)
+        setPlace (rects, i, knobs[i]);
+    for (const auto& knob : lowerRow)
+        setPlace (rects, knob.lower, knobs[knob.upper].movedDown (rowHeight));
+    setPlace (rects, KnobModeR, knobs[KnobMode].movedDown (rowHeight));
+    setPlace (rects, KnobMeterL, meterKnob);
+    setPlace (rects, lowerMeterSlot, meterKnob.movedDown (rowHeight));
 }
 
+// The lower row has no lamp for its Mode switch.
 void setOverwriteRects (ProductConstants::SmallRects& rects)
 {
-    struct Entry { int index, x, y; };
-    static constexpr Entry entries[] = {
-        { 0, 140, 100 }, { 1, 257, 83 },  { 2, 569, 83 },   { 3, 686, 99 },   { 4, 142, 183 },
-        { 5, 258, 199 }, { 6, 575, 199 }, { 7, 686, 182 },  { 9, 140, 319 },  { 10, 257, 302 },
-        { 11, 686, 318 }, { 12, 142, 402 }, { 13, 258, 418 }, { 14, 575, 418 }, { 15, 686, 401 },
-    };
-
-    for (const auto& e : entries)
-        setRect (rects, e.index, e.x, e.y, 8, 8);
+    using namespace PanelGeometry;
+    for (int i = KnobInputL; i <= KnobMixL; ++i)
+        setPlace (rects, i, handLamps[i]);
+    for (const auto& knob : lowerRow)
+        setPlace (rects, knob.lower, handLamps[knob.upper].movedDown (rowHeight));
 }
 
 void setControlNames (std::string (&names)[ProductConstants::controlSlots])
@@ -64,7 +76,7 @@ ProductConstants::ProductConstants()
 {
     dBackIdCount = 23;
     knobCount = 20;
-    editorHeight = 219;
+    editorHeight = PanelGeometry::rowHeight;
 
     productName = "Vellmorin";
     shortName = "VELMOR";

@@ -2,8 +2,7 @@
 
 #include "ui/GuiScale.h"
 
-ManuelOverWriteBtn::ManuelOverWriteBtn (int knobIndex)
-    : index (knobIndex)
+ManuelOverWriteBtn::ManuelOverWriteBtn()
 {
     setInterceptsMouseClicks (false, false);
 }

@@ -8,7 +8,7 @@
 class ManuelOverWriteBtn : public juce::Component
 {
 public:
-    explicit ManuelOverWriteBtn (int knobIndex);
+    ManuelOverWriteBtn();
 
     void setScale (float guiSize) { scale = guiSize; }
 
@@ -17,7 +17,6 @@ public:
 private:
     static constexpr int baseSide = 8;
 
-    [[maybe_unused]] const int index;   // the knob this LED belongs to; the drawing does not depend on it
     float scale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ManuelOverWriteBtn)

@@ -1,24 +1,10 @@
 #include "Settings_Device.h"
 
+#include "SettingsLabel.h"
+
 #include "core/GlobalData.h"
 
 #include <cmath>
-
-namespace
-{
-std::unique_ptr<juce::Label> makeLabel (juce::Component& page, juce::LookAndFeel& look, const juce::String& text)
-{
-    auto label = std::make_unique<juce::Label> ("new label", text);
-    page.addAndMakeVisible (label.get());
-    label->setLookAndFeel (&look);
-    label->setFont (juce::Font (15.0f, juce::Font::plain));
-    label->setJustificationType (juce::Justification::centredLeft);
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colour (0xff000000));
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-    return label;
-}
-} // namespace
 
 Settings_Device::Settings_Device (GlobalData* data)
     : globalData (data)
@@ -37,8 +23,8 @@ Settings_Device::Settings_Device (GlobalData* data)
     brightnessSlider->setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
     brightnessSlider->addListener (this);
 
-    brightLabel = makeLabel (*this, lookAndFeel, "bright\n");
-    darkLabel = makeLabel (*this, lookAndFeel, "dark\n");
+    brightLabel = makeSettingsLabel (*this, "bright\n", &lookAndFeel);
+    darkLabel = makeSettingsLabel (*this, "dark\n", &lookAndFeel);
 }
 
 // The look goes before the children, and the children before the look they point at.
@@ -97,8 +83,4 @@ void Settings_Device::sliderValueChanged (juce::Slider* slider)
         return;
 
     globalData->SetScreenBrightness ((float) brightnessSlider->getValue());
-}
-
-void Settings_Device::buttonClicked (juce::Button*)
-{
 }

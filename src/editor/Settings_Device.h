@@ -10,8 +10,7 @@ class GlobalData;
 // range the unit reports. A move goes to the unit through the instance's change sender.
 // With no unit linked there is no range, and the slider stays disabled. Message thread only.
 class Settings_Device : public juce::Component,
-                        private juce::Slider::Listener,
-                        private juce::Button::Listener
+                        private juce::Slider::Listener
 {
 public:
     explicit Settings_Device (GlobalData* globalData);
@@ -24,7 +23,6 @@ public:
 
 private:
     void sliderValueChanged (juce::Slider* slider) override;
-    void buttonClicked (juce::Button* button) override;
 
     void ShowUnitsBrightness();
 

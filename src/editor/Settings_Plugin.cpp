@@ -1,23 +1,13 @@
 #include "Settings_Plugin.h"
 
+#include "SettingsLabel.h"
+
 #include "core/GlobalData.h"
 
 #include <cmath>
 
 namespace
 {
-std::unique_ptr<juce::Label> makeLabel (juce::Component& page, const juce::String& text)
-{
-    auto label = std::make_unique<juce::Label> ("new label", text);
-    page.addAndMakeVisible (label.get());
-    label->setFont (juce::Font (15.0f, juce::Font::plain));
-    label->setJustificationType (juce::Justification::centredLeft);
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colour (0xff000000));
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-    return label;
-}
-
 std::unique_ptr<juce::GroupComponent> makeGroup (juce::Component& page, const juce::String& text)
 {
     auto group = std::make_unique<juce::GroupComponent> ("new group", text);
@@ -44,13 +34,13 @@ Settings_Plugin::Settings_Plugin (GlobalData* data)
 {
     sizeGroup = makeGroup (*this, "Plugin size");
     sizeSlider = makeSlider (*this, *this, 0.0, largestSize, 0.0);
-    bigLabel = makeLabel (*this, "big\n");
-    smallLabel = makeLabel (*this, "small\n");
+    bigLabel = makeSettingsLabel (*this, "big\n");
+    smallLabel = makeSettingsLabel (*this, "small\n");
 
     resolutionGroup = makeGroup (*this, "Poti resolution");
     resolutionSlider = makeSlider (*this, *this, finestResolution, coarsestResolution, 1.0);
-    highLabel = makeLabel (*this, "high\n");
-    lowLabel = makeLabel (*this, "low\n");
+    highLabel = makeSettingsLabel (*this, "high\n");
+    lowLabel = makeSettingsLabel (*this, "low\n");
 
     zeroPresetToggle = std::make_unique<juce::ToggleButton> ("Ignore emptpy presets (ProTools)");
     addAndMakeVisible (zeroPresetToggle.get());

@@ -42,9 +42,6 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       owner (processorToShow),
       globalData (processorToShow.GetGlobalData()),
       globalSettings (processorToShow.GetGlobalSettings()),
-      frameTop (globalData),
-      frameBottom (globalData),
-      frontPlate (globalData),
       pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); }, PictureDeliveries()),
       callHome (std::make_shared<CallHome> (globalData, globalSettings))
 {

@@ -12,6 +12,7 @@
 #include "Rahmen.h"
 #include "WindowPictures.h"
 #include "core/KnobIndex.h"
+#include "core/PanelGeometry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,8 +64,8 @@ public:
         ViewDualMono = 80
     };
 
-    static constexpr int baseWidth = 800;
-    static constexpr int baseHeight = 219;
+    static constexpr int baseWidth = PanelGeometry::rowWidth;
+    static constexpr int baseHeight = PanelGeometry::rowHeight;
     static constexpr int faceCount = 22;     // meter faces 1 to 21 and the status face 22
     static constexpr int statusFaceNumber = 22;
     static constexpr int stripCount = 11;    // program strips 1 to 11

@@ -8,6 +8,7 @@
 #include "core/Artwork.h"
 #include "core/GlobalData.h"
 #include "core/KnobIndex.h"
+#include "core/PanelGeometry.h"
 #include "core/ProductConstants.h"
 #include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
@@ -17,6 +18,12 @@
 namespace
 {
 constexpr int keepFacesAsTheyAre = 20;
+
+// A place of the upper row, or the same place in the lower row.
+PanelGeometry::Place inRow (PanelGeometry::Place place, bool lower)
+{
+    return lower ? place.movedDown (PanelGeometry::rowHeight) : place;
+}
 } // namespace
 
 //==============================================================================
@@ -68,7 +75,7 @@ void VellmorinEditor::CreatePanel()
             if (j <= KnobMixL)
                 knob->addListener (this);
         }
-        overwriteLeds[(size_t) j] = std::make_unique<ManuelOverWriteBtn> (j);
+        overwriteLeds[(size_t) j] = std::make_unique<ManuelOverWriteBtn>();
         addChildComponent (*overwriteLeds[(size_t) j]);
     }
 }
@@ -106,20 +113,26 @@ void VellmorinEditor::PlaceKnobs()
 
 void VellmorinEditor::PlacePanel()
 {
+    namespace Geometry = PanelGeometry;
     const float s = GuiSize();
+    const auto scaled = [this] (Geometry::Place place) { return ScaledRect (place.x, place.y, place.w, place.h); };
+    const Geometry::Place rowArea { 0, 0, Geometry::rowWidth, Geometry::rowHeight };
 
     for (auto* frame : { &frameTop, &frameBottom, &frontPlate })
         frame->setScale (s);
-    frameTop.setBounds (ScaledRect (0, 0, 800, 219));
-    frameBottom.setBounds (ScaledRect (0, 219, 800, 219));
+    frameTop.setBounds (scaled (rowArea));
+    frameBottom.setBounds (scaled (inRow (rowArea, true)));
 
+    // The faces' left edge grows by one unit less than its base: where the pictures have
+    // always been drawn.
     for (int k = 1; k <= faceCount; ++k)
     {
         for (const bool top : { true, false })
         {
             auto& face = GetMeterFace (top, k);
             face.setScale (s);
-            face.setBounds (ScaledSum (323, 322), Scaled (top ? 28 : 247), Scaled (154), Scaled (89));
+            const auto place = scaled (inRow (Geometry::face, ! top));
+            face.setBounds (place.withX (ScaledSum (Geometry::face.x, Geometry::face.x - 1)));
         }
     }
 
@@ -129,12 +142,16 @@ void VellmorinEditor::PlacePanel()
     needleShadowTop.setScale (s);
     needleBottom.setScale (s);
     needleShadowBottom.setScale (s);
-    needleTop.setBounds (ScaledRect (396, 40, 3, 80));
-    needleShadowTop.setBounds (ScaledRect (393, 40, 1, 80));
+    needleTop.setBounds (scaled (Geometry::needle));
+    needleShadowTop.setBounds (scaled (Geometry::needleShadow));
     if (viewMode == ViewDualMono)
     {
-        needleBottom.setBounds (ScaledRect (396, 259, 3, 80));
-        needleShadowBottom.setBounds (ScaledRect (393, 259, 3, 80));
+        // The lower shadow has always been as wide as the needle; the upper one, one unit wide,
+        // clips its drawing to that unit.
+        auto lowerShadow = inRow (Geometry::needleShadow, true);
+        lowerShadow.w = Geometry::needle.w;
+        needleBottom.setBounds (scaled (inRow (Geometry::needle, true)));
+        needleShadowBottom.setBounds (scaled (lowerShadow));
     }
 
     for (int k = 1; k <= stripCount; ++k)
@@ -143,30 +160,30 @@ void VellmorinEditor::PlacePanel()
         {
             auto& strip = GetProgramStrip (top, k);
             strip.setScale (s);
-            strip.setBounds (ScaledRect (323, top ? 102 : 321, 154, 15));
+            strip.setBounds (scaled (inRow (Geometry::programStrip, ! top)));
         }
     }
 
     for (int row = 0; row < 2; ++row)
     {
         auto* bypass = owner.GetBypassButton (row);
-        bypass->setBounds (ScaledRect (301, row == 0 ? 157 : 376, 60, 60));
+        bypass->setBounds (scaled (inRow (Geometry::bypass, row == 1)));
         bypass->toFront (false);
     }
 
     for (int place = 0; place < 4; ++place)
     {
         const bool lower = place >= 2;
-        const int x = place % 2 == 0 ? 434 : 455;
+        const auto lamp = place % 2 == 0 ? Geometry::clipIn : Geometry::clipOut;
         for (const bool danger : { false, true })
         {
             auto& led = GetClipLed (place, danger);
             led.setScale (s);
-            led.setBounds (ScaledRect (x, lower ? 323 : 104, 16, 10));
+            led.setBounds (scaled (inRow (lamp, lower)));
         }
     }
 
-    frontPlate.setBounds (ScaledRect (0, 0, 800, 219));
+    frontPlate.setBounds (scaled (rowArea));
     frontPlate.toBack();
 
     for (int place = 0; place < 4; ++place)

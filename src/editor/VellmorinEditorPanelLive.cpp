@@ -5,6 +5,7 @@
 
 #include "core/GlobalData.h"
 #include "core/KnobIndex.h"
+#include "core/PanelGeometry.h"
 #include "core/ProductConstants.h"
 #include "plugin/VellmorinProcessor.h"
 #include "ui/Knob.h"
@@ -161,7 +162,8 @@ void VellmorinEditor::TurnNeedle (juce::Component& needle, float vuValue) const
     const float s = GuiSize();
     const auto bounds = needle.getBounds();
     const float pivotX = (float) bounds.getX() + (float) bounds.getWidth() * 0.5f;
-    const float pivotY = (float) bounds.getY() + (float) bounds.getHeight() + 17.0f * s + 17.0f;
+    const auto below = (float) PanelGeometry::needlePivotBelow;
+    const float pivotY = (float) bounds.getY() + (float) bounds.getHeight() + below * s + below;
     needle.setTransform (juce::AffineTransform::rotation (radians, pivotX, pivotY));
 }
 

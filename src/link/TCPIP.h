@@ -16,6 +16,7 @@ class SafeAndLoad;
 // reply to its own caller, and the address is read whole under a lock. Every connect and
 // receive is bounded and ends early once GlobalData's pleaseExit is set, so a silent or
 // endless unit never holds a caller (or the closing host) for long.
+// On sockets, not the libcurl linked for the update check: the unit sees UnitProtocol's exact bytes.
 // Result codes: 1 success, 0 or negative numbers for failures; failures are logged.
 class TCPIP
 {

@@ -273,16 +273,22 @@ void VellmorinProcessor::CreateCheckerOnce()
 void VellmorinProcessor::StartFindDeviceThread()
 {
     findThreadStarted = true;
-    globalData->SetDeviceSearchActive (1);
+    if (! StartTheFinder())
+        log (0, "Find device Thread could not be started");
+}
 
+// The search counts as active from here until it ends; without a worker it is over at once.
+bool VellmorinProcessor::StartTheFinder()
+{
+    globalData->SetDeviceSearchActive (1);
     const bool started = workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
                                         { delegatorFindDevice (constants, client, broadcast, data); });
     if (! started)
     {
-        log (0, "Find device Thread could not be started");
         globalData->SetDeviceSearchActive (0);
         globalData->SetDeviceFinderDone();
     }
+    return started;
 }
 
 void VellmorinProcessor::delegatorFindDevice (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> tcpip,
@@ -362,14 +368,7 @@ void VellmorinProcessor::SearchAgain (bool withAddress)
     }
 
     log (0, "Find device from Editor started");
-    globalData->SetDeviceSearchActive (1);
-    const bool started = workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
-                                        { delegatorFindDevice (constants, client, broadcast, data); });
-    if (! started)
-    {
-        globalData->SetDeviceSearchActive (0);
-        globalData->SetDeviceFinderDone();
-    }
+    StartTheFinder();
 }
 
 juce::NormalisableRange<double> VellmorinProcessor::KnobRange (int index)

@@ -136,6 +136,7 @@ private:
     bool EditorShowsKnobs() const;
     static bool IsHostValueSlot (int index);
     void StartFindDeviceThread();
+    bool StartTheFinder();
     void CreateTheKnobs();
     void WaitForWorkers();
     void log (int code, const juce::String& message) const;

@@ -4,7 +4,10 @@
 
 #include "PluginHost.h"
 
+#include <X11/keysym.h>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -122,6 +125,52 @@ void keepContentsWhenCovered (::Window window)
         window = found;
     }
 }
+
+::Window rootWindow()
+{
+    return x11().xDefaultRootWindow (hostDisplay());
+}
+
+juce::String propertyText (::Window window, const char* name)
+{
+    const auto atom = x11().xInternAtom (hostDisplay(), name, True);
+    if (atom == 0)
+        return {};
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success
+        || data == nullptr)
+        return {};
+    const auto text = format == 8 ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count) : juce::String();
+    x11().xFree (data);
+    return text;
+}
+
+unsigned long processOf (::Window window)
+{
+    const auto atom = x11().xInternAtom (hostDisplay(), "_NET_WM_PID", True);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0, pid = 0;
+    unsigned char* data = nullptr;
+    if (atom != 0 && x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        if (format == 32 && count == 1)
+            pid = *reinterpret_cast<unsigned long*> (data);
+        x11().xFree (data);
+    }
+    return pid;
+}
+
+// Events sent to a window go to the client that made it: the plug-in's connection.
+void sendTo (::Window window, XEvent& event)
+{
+    x11().xSendEvent (hostDisplay(), window, False, 0, &event);
+    x11().xFlush (hostDisplay());
+}
 } // namespace
 
 namespace HostedDisplay
@@ -197,6 +246,20 @@ bool isTheVst2HostsLateRequest (const XErrorSeen& error)
     // X_ClearArea, X_ConfigureWindow and X_MapWindow: what JUCE's VST2 host sends there.
     return error.onTheHostsConnection && error.code == BadWindow
            && (error.request == 61 || error.request == 12 || error.request == 8);
+}
+
+// JUCE's VST2 wrapper does not delete its editor while a modal window is open: it ends the
+// modal state and deletes the editor at its next timer tick, when the host has already
+// destroyed the window the editor's window lived in. Its last requests then name windows the
+// server no longer has. JUCE's, not the plug-in's.
+bool isTheVst2WrappersLateEditor (const XErrorSeen& error)
+{
+    int sharedMemory = 0, firstEvent = 0, firstError = 0;
+    x11().xQueryExtension (hostDisplay(), "MIT-SHM", &sharedMemory, &firstEvent, &firstError);
+    // X_DestroyWindow, X_GetProperty; a picture put into a window that is gone.
+    return ! error.onTheHostsConnection
+           && ((error.code == BadWindow && (error.request == 4 || error.request == 20))
+               || (error.code == BadDrawable && error.request == sharedMemory));
 }
 
 // The server's picture into the image, row by row: the test reads thousands of pictures, and
@@ -374,5 +437,110 @@ void Mouse::send (int type, unsigned int state)
     x11().xSendEvent (hostDisplay(), target, False, mask, &event);
     x11().xFlush (hostDisplay());
     PluginHost::pumpMessages (30);
+}
+
+//==============================================================================
+bool atomExists (const char* name)
+{
+    return x11().xInternAtom (hostDisplay(), name, True) != 0;
+}
+
+// JUCE names a window by WM_NAME.
+std::vector<XWindowId> windowsTitled (const juce::String& title)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<XWindowId> found;
+    if (x11().xQueryTree (hostDisplay(), rootWindow(), &root, &parent, &children, &count) == 0)
+        return found;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0 && attributes.map_state == IsViewable
+            && processOf (children[i]) == (unsigned long) getpid() && propertyText (children[i], "WM_NAME") == title)
+            found.push_back (children[i]);
+    }
+    if (children != nullptr)
+        x11().xFree (children);
+    return found;
+}
+
+juce::Rectangle<int> boundsOf (XWindowId window)
+{
+    XWindowAttributes attributes {};
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (x11().xGetWindowAttributes (hostDisplay(), window, &attributes) == 0
+        || ! x11().xTranslateCoordinates (hostDisplay(), window, rootWindow(), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
+}
+
+juce::Point<int> pointerPosition()
+{
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, inX = 0, inY = 0;
+    unsigned int state = 0;
+    x11().xQueryPointer (hostDisplay(), rootWindow(), &root, &child, &x, &y, &inX, &inY, &state);
+    return { x, y };
+}
+
+void clickAt (XWindowId window, int x, int y)
+{
+    const auto bounds = boundsOf (window);
+    ::Time time = 1;
+    for (const int type : { MotionNotify, ButtonPress, ButtonRelease })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = type;
+        button.display = hostDisplay();
+        button.window = window;
+        button.root = rootWindow();
+        button.time = time++;
+        button.x = x;
+        button.y = y;
+        button.x_root = bounds.getX() + x;
+        button.y_root = bounds.getY() + y;
+        button.state = type == ButtonRelease ? Button1Mask : 0;
+        button.button = type == MotionNotify ? 0 : Button1;
+        button.same_screen = True;
+        sendTo (window, event);
+    }
+}
+
+void pressReturn (XWindowId window)
+{
+    constexpr int keyPressType = 2;   // X's KeyPress, a name JUCE's headers take for a class
+
+    x11().xSetInputFocus (hostDisplay(), window, RevertToParent, CurrentTime);
+    for (const int type : { keyPressType, KeyRelease })
+    {
+        XEvent event {};
+        auto& key = event.xkey;
+        key.type = type;
+        key.display = hostDisplay();
+        key.window = window;
+        key.root = rootWindow();
+        key.time = CurrentTime;
+        key.x = key.y = 1;
+        key.keycode = x11().xKeysymToKeycode (hostDisplay(), XK_Return);
+        key.same_screen = True;
+        sendTo (window, event);
+    }
+}
+
+void askToClose (XWindowId window)
+{
+    XEvent event {};
+    auto& message = event.xclient;
+    message.type = ClientMessage;
+    message.display = hostDisplay();
+    message.window = window;
+    message.message_type = x11().xInternAtom (hostDisplay(), "WM_PROTOCOLS", True);
+    message.format = 32;
+    message.data.l[0] = (long) x11().xInternAtom (hostDisplay(), "WM_DELETE_WINDOW", True);
+    message.data.l[1] = CurrentTime;
+    sendTo (window, event);
 }
 } // namespace HostedDisplay

@@ -63,6 +63,29 @@ namespace HostedDisplay
     // hosts ignore that error.
     bool isTheVst2HostsLateRequest (const XErrorSeen& error);
 
+    // JUCE's VST2 wrapper deletes an editor closed under a modal window of its own a timer
+    // tick late, when the host has destroyed the window it lived in.
+    bool isTheVst2WrappersLateEditor (const XErrorSeen& error);
+
+    // The plug-in's own windows, which its copy of JUCE keeps out of the host's reach: found by
+    // their titles among the display's top-level windows and worked with X events sent to
+    // them. An X window's id, named without X's headers, whose macros (None, Bool) clash with
+    // the names of other files.
+    using XWindowId = unsigned long;
+
+    bool atomExists (const char* name);
+    // This process's shown top-level windows with the title.
+    std::vector<XWindowId> windowsTitled (const juce::String& title);
+    juce::Rectangle<int> boundsOf (XWindowId window);
+    // No test moves the display's pointer; events are sent to windows instead.
+    juce::Point<int> pointerPosition();
+    // A left click at a point of the window, as the pointer would make it: moved there,
+    // pressed and released.
+    void clickAt (XWindowId window, int x, int y);
+    void pressReturn (XWindowId window);
+    // What a window manager sends when the title bar's close button is pressed.
+    void askToClose (XWindowId window);
+
     // What the display shows inside the host's window, the plug-in's embedded window
     // included, with the window raised above other tests' windows first.
     juce::Image shownOnTheDisplay (juce::Component& window);

@@ -1,7 +1,6 @@
-# The unit link's tests: the protocol's pure readers, and the HTTP client and the UDP side
-# against the simulated unit inside the private test network.
+# The unit link's tests: the HTTP client and the UDP side against the simulated unit inside the
+# private test network.
 set(VELLMORIN_NET_TEST_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/../unit/UnitProtocolTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TcpipTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BroadcastTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DeviceFinderTests.cpp

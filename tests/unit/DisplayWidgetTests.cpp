@@ -73,9 +73,6 @@ juce::Image quadrantPicture()
 template <typename Widget>
 std::unique_ptr<Widget> newWidget() { return std::make_unique<Widget>(); }
 
-template <>
-std::unique_ptr<Rahmen> newWidget<Rahmen>() { return std::make_unique<Rahmen> (nullptr); } // never read
-
 template <typename Widget>
 std::unique_ptr<juce::Component> makeWithPicture (const juce::Image& picture, float guiSize)
 {
@@ -177,7 +174,7 @@ TEST (DisplayWidgetPictures, DrawNothingWithoutAPicture)
 
     Modi stripNeverSet;
     MeterImages faceNeverSet;
-    Rahmen layerNeverSet (nullptr);
+    Rahmen layerNeverSet;
     ImageClippingLed ledUndecodable (undecodable);
     MeterImages faceEmptied;
     faceEmptied.setImage (Artwork::load (Id::meterFace1));
@@ -299,7 +296,7 @@ TEST (DisplayWidgetOverwriteLed, IsAFilledRedSquareOfTheScaledSide)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("s = " + juce::String (c.guiSize));
-        ManuelOverWriteBtn led (7);
+        ManuelOverWriteBtn led;
         led.setScale (c.guiSize);
         led.setSize (120, 120);
         const auto image = snapshot (led);
@@ -347,7 +344,7 @@ TEST (DisplayWidgetMouse, ClicksReachWhatLiesBelow)
     widgets.emplace_back ("MeterNadel", std::make_unique<MeterNadel> (0xff000000));
     widgets.emplace_back ("MeterNadelSchatten", std::make_unique<MeterNadelSchatten>());
     widgets.emplace_back (led.name, led.make (picture, 0.1f));
-    widgets.emplace_back ("ManuelOverWriteBtn", std::make_unique<ManuelOverWriteBtn> (0));
+    widgets.emplace_back ("ManuelOverWriteBtn", std::make_unique<ManuelOverWriteBtn>());
     widgets.emplace_back (strip.name, strip.make (picture, 0.1f));
     widgets.emplace_back (face.name, face.make (picture, 0.1f));
     widgets.emplace_back (layer.name, layer.make (picture, 0.1f));

@@ -19,5 +19,7 @@ set(VELLMORIN_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProgramLauncherTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetFilesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetBrowserStateTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UnitProtocolTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ArtworkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WorkerThreadsUnloadTests.cpp
 )
