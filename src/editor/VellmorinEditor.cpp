@@ -67,6 +67,7 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
 VellmorinEditor::~VellmorinEditor()
 {
     LeaveTheVst2WrappersWindowEarly();
+    FinishTheModalStatesTheVst2WrapperEnded();
 
     // The loader holds nothing of the editor; this only tells it that nobody waits any more.
     pictureLoader.close();
@@ -95,6 +96,20 @@ void VellmorinEditor::LeaveTheVst2WrappersWindowEarly()
 {
     if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST && wrappersWindow != nullptr && wrappersWindow->isOnDesktop())
         wrappersWindow->removeFromDesktop();
+}
+
+// As it deletes the window, the same wrapper ends the modal state of a chooser still open,
+// and JUCE finishes an ended modal state later, from the message loop: on the thread the
+// loop is handed to, while the host's thread still takes the wrapper's window apart and reads
+// the modal state and the focus for it. That last step is taken here, on the host's thread,
+// so the hand-over finds nothing of it left to do. JUCE keeps the modal manager's updater a
+// private base, which only a C-style cast reaches.
+void VellmorinEditor::FinishTheModalStatesTheVst2WrapperEnded()
+{
+    if (owner.wrapperType != juce::AudioProcessor::wrapperType_VST)
+        return;
+    if (auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating())
+        ((juce::AsyncUpdater*) modalManager)->handleUpdateNowIfNeeded();
 }
 
 void VellmorinEditor::parentHierarchyChanged()

@@ -120,6 +120,7 @@ private:
     void PlaceViewButtons();
     void StartUpdateCheck();
     void LeaveTheVst2WrappersWindowEarly();
+    void FinishTheModalStatesTheVst2WrapperEnded();
     void timerCallback() override;
     void buttonClicked (juce::Button* button) override;
     DeviceDialogs::Instance DialogInstance() const;

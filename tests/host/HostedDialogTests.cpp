@@ -292,8 +292,9 @@ TEST_P (HostedChooserTest, AClickOnOkSharesTheOccupiedUnit)
 
 // The chooser belongs to its instance: closing the instance closes it, and nothing is stored.
 // With VST2 the wrapper deletes the editor only as the instance closes, and on the way hands
-// its message loop back to a thread of its own, which must find the editor's window gone (the
-// sanitizer build saw that thread repaint the window being destroyed).
+// its message loop back to a thread of its own, which must find the editor's window gone and
+// nothing left of the chooser's ended modal state (the sanitizer build saw that thread repaint
+// the window being destroyed, and finish the chooser while the window's focus was taken apart).
 TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
 {
     storeAddress (1, addressA);

@@ -2,8 +2,9 @@
 // processors, windows and simulated units: the chooser of several units with another serial
 // number, the one-unit question, the occupied units of a second instance, several requests
 // in one tick, a newer chooser replacing an older one, dialogs that outlive their window or
-// their instance, and a chooser closed when the instance's own unit answers meanwhile. Every
-// way out of a chooser lets the waiting instance go on.
+// their instance, a VST2 window closed under its chooser, and a chooser closed when the
+// instance's own unit answers meanwhile. Every way out of a chooser lets the waiting instance
+// go on.
 #include "NetTestSupport.h"
 #include "WindowSnapshots.h"
 #include "WindowTestSupport.h"
@@ -259,6 +260,39 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
     EXPECT_EQ (openQuestion(), nullptr);
     EXPECT_FALSE (settingsFile (1, "IP.txt").exists());
     EXPECT_FALSE (settingsFile (2, "IP.txt").exists());
+}
+
+// JUCE's VST2 wrapper ends the modal state of a chooser still open as it deletes the window,
+// and on Linux hands the message loop to a thread of its own while the window is still being
+// taken apart on the host's thread. Nothing of the ended chooser may be left for that thread:
+// once the window is gone, with no message loop turned in between, the chooser has answered
+// (nothing) and left the screen.
+TEST_F (DeviceDialogTest, AVst2WindowClosedUnderItsChooserLeavesNothingOfItForLater)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST);
+    const juce::ScopeGuard nextPluginUnwrapped { [] { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); } };
+    first.open();
+    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+
+    auto& data = first.data();
+    data.SetBroadcastIp (1, unitA);
+    data.SetBroadcastIp (2, unitB);
+    data.SetBroadcastCount (2);
+    data.SetShowChooseDeviceAlert (true);
+    auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
+    ASSERT_NE (chooser, nullptr);
+    ASSERT_TRUE (data.GetWaitingForDeviceChoice());
+
+    // What the wrapper does as the host closes the window under the chooser.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    ASSERT_EQ (modal, static_cast<juce::Component*> (chooser));
+    modal->exitModalState (0);
+    first.editor.reset();
+
+    EXPECT_FALSE (chooser->isVisible()) << "the chooser's end is left to the message loop";
+    EXPECT_FALSE (data.GetWaitingForDeviceChoice());
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice), chooser) << "the chooser still belongs to its instance";
+    EXPECT_FALSE (settingsFile (1, "IP.txt").exists());
 }
 
 // Two instances and one unit: the second instance is offered the unit the first drives and
