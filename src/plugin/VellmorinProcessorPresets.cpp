@@ -85,6 +85,6 @@ void VellmorinProcessor::WritePreset (const juce::File& file) const
         return;
 
     juce::MemoryOutputStream text;
-    SettingsDocument::build (CurrentKnobValues())->writeTo (text);
+    SettingsDocument::build (CurrentSettings(), SettingsDocument::FileKind::presetFile)->writeTo (text);
     PlatformFolders::writeThroughTemporary (file, text.getData(), text.getDataSize(), true);
 }
