@@ -13,7 +13,7 @@ namespace
 {
 bool acceptsNegativeValues (int index)
 {
-    return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobModeR;
+    return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobMeterR;
 }
 } // namespace
 
