@@ -133,10 +133,9 @@ void VellmorinProcessor::NoteStatusArrival (SyncRecord& record)
 // switches its own view on the message thread.
 void VellmorinProcessor::ReportLostUnit (SyncRecord& record, GlobalData& data)
 {
-    constexpr int stereoView = 4, noDeviceView = 5;
-    if (record.editorOpen && data.GetViewMode() == stereoView)
+    if (record.editorOpen && data.GetViewMode() == ViewStereo)
     {
-        data.SetViewMode (noDeviceView);
+        data.SetViewMode (ViewNoDevice);
         data.SetShowNoDeviceView (true);
     }
     data.SetRepaintRequest (true);
