@@ -103,7 +103,7 @@ private:
     VELLMORIN_SHARED_VALUE (bool, KnobFilmstripLoaded, false)
     VELLMORIN_SHARED_VALUE (int, DBackId, 10)
     VELLMORIN_SHARED_VALUE (int, SavedDBackId, 10)
-    VELLMORIN_SHARED_VALUE (int, ViewMode, 1)
+    VELLMORIN_SHARED_VALUE (ViewMode, ViewMode, ViewStart)
     VELLMORIN_SHARED_VALUE (int, DeviceSearchActive, 0)
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)
