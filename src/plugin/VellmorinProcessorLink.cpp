@@ -59,7 +59,8 @@ void VellmorinProcessor::StartUnitRequest (const std::string& path, std::functio
     const bool started = workers.start ([path, client = tcpip, onReply = std::move (onReply)]
                                         {
                                             std::string reply;
-                                            if (client->GetSite (path, true, reply) == 1 && onReply)
+                                            if (client->GetSite (path, true, reply) == TCPIP::SiteResult::received
+                                                && onReply)
                                                 onReply (reply);
                                         });
     if (! started)
@@ -114,7 +115,7 @@ void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster
 
     record.emptyStatusCount = 0;
     // A probe cut short by closing says nothing about the unit.
-    if (tcpip.ProbeConnect() != 1 && ! data.GetPleaseExit())
+    if (tcpip.ProbeConnect() != TCPIP::ProbeResult::connected && ! data.GetPleaseExit())
         ReportLostUnit (record, data);
 }
 
