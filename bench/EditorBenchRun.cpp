@@ -111,7 +111,7 @@ Opening openToStereoPaint (VellmorinProcessor& processor, std::unique_ptr<Vellmo
 
     for (;;)
     {
-        const bool complete = editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+        const bool complete = editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
         clock.time ([&] { render (*editor); });
         opening.heldMs = clock.longestMs;
         if (complete)

@@ -99,7 +99,7 @@ PageFigures measurePresetPage (VellmorinProcessor& processor, std::unique_ptr<Ve
     window->paints = 0;
     pump (1000);
     figures.firstSecondPaints = window->paints;
-    figures.reachedPage = editor->GetViewMode() == VellmorinEditor::ViewPresets;
+    figures.reachedPage = editor->GetViewMode() == ViewPresets;
     if (auto* column = editor->GetPresetPage().GetColumn (0))
         figures.rowsListed = column->GetNames().size();
     if (figures.reachedPage)

@@ -106,7 +106,7 @@ bool benchKnobRequest (int requests)
         // Interleaved, so both see the same state of the machine.
         auto start = Clock::now();
         std::string reply;
-        failures += client.GetSite (knobPath, true, reply) == 1 ? 0 : 1;
+        failures += client.GetSite (knobPath, true, reply) == TCPIP::SiteResult::received ? 0 : 1;
         viaClient.push_back (microsecondsSince (start));
 
         start = Clock::now();

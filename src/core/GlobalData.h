@@ -2,6 +2,7 @@
 
 #include "KnobIndex.h"
 #include "ProductConstants.h"
+#include "ViewMode.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -16,8 +17,9 @@
 // pointer to it; timers and worker threads hand work to each other through its values and
 // one-shot flags (raised by one side, consumed with a test-and-clear Check... call by the
 // other). Scalars are atomics; texts, lists and the image sit behind one lock and are
-// handed out as copies. Created by the processor and deliberately never deleted, so a
-// worker thread that finishes late never meets a freed object.
+// handed out as copies. Created by the processor and shared with the link objects and
+// workers that use it: the processor lets go of it when it goes, and the object is freed
+// with the last holder, so a worker thread that finishes late never meets a freed object.
 class GlobalData
 {
 public:
@@ -101,7 +103,7 @@ private:
     VELLMORIN_SHARED_VALUE (bool, KnobFilmstripLoaded, false)
     VELLMORIN_SHARED_VALUE (int, DBackId, 10)
     VELLMORIN_SHARED_VALUE (int, SavedDBackId, 10)
-    VELLMORIN_SHARED_VALUE (int, ViewMode, 1)
+    VELLMORIN_SHARED_VALUE (ViewMode, ViewMode, ViewStart)
     VELLMORIN_SHARED_VALUE (int, DeviceSearchActive, 0)
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)

@@ -23,7 +23,15 @@ enum KnobIndex : int
     KnobAutoGain = 16,
     KnobSwitch22 = 17,
     KnobModeR = 19,
-    KnobClipLeds = 20
+    KnobClipLeds = 20,
+
+    // Two slots carry two things, and code meaning the second uses the second name. Slot 8's
+    // knob, shared slot and host parameter hold the left VU meter, while what the plug-in
+    // exchanges with the unit under 8 (the unit's row, the send table, the values sent and
+    // recalled) is the bypass. Slot 19's knob is the lower row's Mode, which mirrors 2, while
+    // its shared slot holds the right VU meter.
+    KnobBypass = KnobMeterL,
+    KnobMeterR = KnobModeR
 };
 
 namespace KnobTable
@@ -31,4 +39,5 @@ namespace KnobTable
     constexpr int hostParameterCount = 16;   // indexes 0 to 15 are host parameters
     constexpr int sharedSlotCount = 21;      // GlobalData's value table, 20 holds the clip bits
     constexpr int processorKnobCount = 41;   // knob objects the processor always keeps
+    constexpr int statusMode = 11;           // the Mode that shows the unit's network page, not a meter face
 }

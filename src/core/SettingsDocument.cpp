@@ -107,11 +107,17 @@ bool SettingsDocument::looksLikeAnEmptyPreset (const Reading& reading)
     return reading.zeroOrLessCount > knobCount - 2;
 }
 
-std::unique_ptr<juce::XmlElement> SettingsDocument::build (const std::array<float, knobCount>& values)
+std::unique_ptr<juce::XmlElement> SettingsDocument::build (const Values& values, FileKind kind)
 {
     auto root = std::make_unique<juce::XmlElement> ("Root");
     for (int i = 0; i < knobCount; ++i)
-        root->createNewChildElement (knobPrefix + juce::String (i))->addTextElement (FloatToString (values[(size_t) i]));
+        root->createNewChildElement (knobPrefix + juce::String (i))->addTextElement (FloatToString (values.knobs[(size_t) i]));
+
+    if (kind == FileKind::hostState)
+    {
+        root->createNewChildElement ("AutoGain")->addTextElement (values.autoGain ? "1" : "0");
+        root->createNewChildElement ("DualMono")->addTextElement (values.dualMono ? "1" : "0");
+    }
     return root;
 }
 

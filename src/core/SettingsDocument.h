@@ -45,8 +45,21 @@ namespace SettingsDocument
     // The zero-preset rule: more than 18 of the 20 knob values are 0 or below.
     bool looksLikeAnEmptyPreset (const Reading& reading);
 
-    // "Root" with one "Knob<i>" per value, each written with FloatToString.
-    std::unique_ptr<juce::XmlElement> build (const std::array<float, knobCount>& values);
+    // What the document can hold: the twenty knob values and the two switches.
+    struct Values
+    {
+        std::array<float, knobCount> knobs {};
+        bool autoGain = false;
+        bool dualMono = false;
+    };
+
+    // What each kind of file carries. The host's session keeps the switches after the knobs;
+    // a preset file holds the knobs alone, so loading one leaves the switches as they are.
+    enum class FileKind { hostState, presetFile };
+
+    // "Root" with one "Knob<i>" per knob value, each written with FloatToString, then for the
+    // host state "AutoGain" and "DualMono", each "1" or "0".
+    std::unique_ptr<juce::XmlElement> build (const Values& values, FileKind kind);
 
     // Parses UTF-8 XML text up to its first NUL. Text that is not valid UTF-8 is refused
     // before the framework's parser sees it: the parser reads past the end of a multi-byte

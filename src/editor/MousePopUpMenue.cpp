@@ -6,6 +6,7 @@
 #include "core/GlobalData.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
+#include "core/ViewMode.h"
 #include "link/CallHome.h"
 #include "platform/ProgramLauncher.h"
 #include "ui/WindowKeeper.h"
@@ -13,7 +14,6 @@
 namespace
 {
 constexpr int menuTimerMs = 20;
-constexpr int presetView = 30;
 constexpr juce::uint32 windowBackground = 0xffffffff;
 constexpr int preferencesWidth = 420, preferencesHeight = 240;
 } // namespace
@@ -39,7 +39,7 @@ void MousePopUpMenue::mouseDown (const juce::MouseEvent& event)
 {
     if (! RightButtonDown (event.mods))
         return;
-    if (instance.data->GetViewMode() == presetView)
+    if (instance.data->GetViewMode() == ViewPresets)
         return;
 
     BuildMenu().showMenuAsync (juce::PopupMenu::Options(), PopupMenuResult { this });

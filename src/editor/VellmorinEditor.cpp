@@ -227,7 +227,7 @@ void VellmorinEditor::PlaceViewButtons()
     }
 }
 
-void VellmorinEditor::SetViewMode (int mode)
+void VellmorinEditor::SetViewMode (ViewMode mode)
 {
     viewMode = mode;
     globalData->SetViewMode (mode);

@@ -13,6 +13,7 @@
 #include "WindowPictures.h"
 #include "core/KnobIndex.h"
 #include "core/PanelGeometry.h"
+#include "core/ViewMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,16 +55,6 @@ class VellmorinEditor : public juce::AudioProcessorEditor,
                         private juce::Button::Listener
 {
 public:
-    enum ViewMode
-    {
-        ViewStart = 1,
-        ViewLoading = 2,
-        ViewStereo = 4,
-        ViewNoDevice = 5,
-        ViewPresets = 30,
-        ViewDualMono = 80
-    };
-
     static constexpr int baseWidth = PanelGeometry::rowWidth;
     static constexpr int baseHeight = PanelGeometry::rowHeight;
     static constexpr int faceCount = 22;     // meter faces 1 to 21 and the status face 22
@@ -79,8 +70,8 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
-    int GetViewMode() const noexcept { return viewMode; }
-    void SetViewMode (int mode);
+    ViewMode GetViewMode() const noexcept { return viewMode; }
+    void SetViewMode (ViewMode mode);
 
     GlobalData* GetGlobalData() const noexcept { return globalData; }
     const ProductConstants* GetGlobalSettings() const noexcept { return globalSettings; }
@@ -253,7 +244,7 @@ private:
     WindowPictures::Sizes layoutSizes;   // where the present layout draws its pictures
     bool presetPageOpened = false;       // the background is wanted from then on
 
-    int viewMode = ViewStart;
+    ViewMode viewMode = ViewStart;
     bool imagesLoading = true;
     bool refreshVisibility = false;
     std::array<bool, KnobTable::sharedSlotCount> valueHeldBack {};   // came while its knob was dragged

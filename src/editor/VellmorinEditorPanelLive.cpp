@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr float statusModeValue = 11.0f;
 constexpr double degreesPerRadian = 57.29577951308232;
 } // namespace
 
@@ -108,7 +107,7 @@ void VellmorinEditor::StereoKnobPass()
 void VellmorinEditor::DualMonoKnobPass()
 {
     const auto* mode = KnobAt (KnobMode);
-    const bool statusFaceUp = mode != nullptr && (float) mode->getValue() == statusModeValue;
+    const bool statusFaceUp = mode != nullptr && mode->getValue() == KnobTable::statusMode;
 
     CatchUpReleasedKnobs();
     for (int i = 0; i <= KnobModeR; ++i)
@@ -116,9 +115,9 @@ void VellmorinEditor::DualMonoKnobPass()
         if (! globalData->CheckKnobChanged (i))
             continue;
 
-        if (i == KnobModeR)
+        if (i == KnobMeterR)
         {
-            const float vu = globalData->GetKnobValue (KnobModeR);
+            const float vu = globalData->GetKnobValue (KnobMeterR);
             TurnNeedle (needleBottom, vu);
             TurnNeedle (needleShadowBottom, vu);
             continue;

@@ -80,13 +80,13 @@ void VellmorinEditor::SetAddressDigitsVisible (bool visible)
 }
 
 //==============================================================================
-// Mode position 11 shows the status face with the address digits in place of a meter face.
+// The status Mode shows the status face with the address digits in place of a meter face.
 // Returns whether it shows.
 bool VellmorinEditor::TestStatusFace (bool dualMono)
 {
     auto* mode = KnobAt (KnobMode);
     auto* meter = KnobAt (KnobMeterL);
-    const bool statusPage = mode != nullptr && mode->getValue() == 11.0;
+    const bool statusPage = mode != nullptr && mode->getValue() == KnobTable::statusMode;
 
     if (statusPage)
     {

@@ -70,7 +70,7 @@ void ChangeSender::Run()
         }
 
         std::string reply;
-        const bool answered = tcpip->GetSite (request, true, reply, replyTimeoutMs) == 1;
+        const bool answered = tcpip->GetSite (request, true, reply, replyTimeoutMs) == TCPIP::SiteResult::received;
         outcome = answered ? Outcome::answered : Outcome::failed;
         globalData->SetSendBusy (false);
         busy = false;

@@ -196,7 +196,7 @@ int DeviceFinder::CheckSocketConnect()
             log (0, "DeviceFinderForceQuit1", __LINE__);
             return -199;
         }
-        if (tcpip->ProbeConnect() > 0)
+        if (tcpip->ProbeConnect() == TCPIP::ProbeResult::connected)
             return 1;
     }
     return -1;
@@ -205,7 +205,7 @@ int DeviceFinder::CheckSocketConnect()
 int DeviceFinder::CheckRightDevice (int answer)
 {
     std::string reply;
-    if (tcpip->GetSite ("/dinfo", true, reply) < 0)
+    if (tcpip->GetSite ("/dinfo", true, reply) != TCPIP::SiteResult::received)
         return -2;
 
     const bool bad = UnitProtocol::HasError404 (reply);
@@ -213,7 +213,7 @@ int DeviceFinder::CheckRightDevice (int answer)
     if (bad || tooShort)
     {
         // Only to tell a dead unit from a confused one in the log.
-        const auto probe = std::to_string (tcpip->ProbeConnect());
+        const auto probe = std::to_string ((int) tcpip->ProbeConnect());
         if (bad)
             log (101, "Error in CheckRightDevice, find 404", __LINE__);
         if (tooShort)

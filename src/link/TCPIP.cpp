@@ -58,24 +58,24 @@ std::string TCPIP::GetIP() const
     return ip;
 }
 
-int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply)
+TCPIP::SiteResult TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply)
 {
     return GetSite (path, singleRead, reply, receiveTimeoutMs);
 }
 
-int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs)
+TCPIP::SiteResult TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs)
 {
     reply.clear();
     if (path.empty())
     {
         logFailure (202, "Es wurde keine aufzurufende Seite angegeben", __LINE__);
-        return -3;
+        return SiteResult::emptyPath;
     }
 
     if (! PlatformNetwork::startup())
     {
         logFailure (203, "Fehler beim Zugriff auf die WinSockLibary", __LINE__);
-        return -4;
+        return SiteResult::noSocketLibrary;
     }
 
     // One copy, so the connection and the "Host:" line name the same unit while SetIP runs.
@@ -84,83 +84,84 @@ int TCPIP::GetSite (const std::string& path, bool singleRead, std::string& reply
     if (! unit)
     {
         logFailure (205, "Fehler beim Verbinden auf den Socket", __LINE__);
-        return -6;
+        return SiteResult::noConnection;
     }
 
     PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::tcp);
     if (! socket.isOpen())
     {
         logFailure (204, "Fehler beim Socket zugriff", __LINE__);
-        return -5;
+        return SiteResult::noSocket;
     }
 
     if (! socket.connect (*unit, UnitProtocol::httpPort, connectTimeoutMs, [this] { return stopRequested(); }))
     {
         logFailure (205, "Fehler beim Verbinden auf den Socket", __LINE__);
-        return -6;
+        return SiteResult::noConnection;
     }
 
     const auto request = UnitProtocol::BuildGetRequest (path, address);
-    if (SendAll (socket, request, (int) request.size()) < 0)
+    if (SendAll (socket, request, (int) request.size()) != SendResult::sent)
     {
         logFailure (206, "Fehler beim Senden der Abfrage, für Details bitte in SendAll Log schauen", __LINE__);
-        return -7;
+        return SiteResult::notSent;
     }
 
     std::string received;
-    const bool gotReply = singleRead ? ReceiveOnce (socket, received, replyTimeoutMs) > 0 : GetLine (socket, received, replyTimeoutMs) == 0;
+    const bool gotReply = singleRead ? ReceiveOnce (socket, received, replyTimeoutMs) > 0
+                                     : GetLine (socket, received, replyTimeoutMs) == ReadResult::complete;
     if (! gotReply)
     {
         logFailure (207, "Fehler in der GetLine Abfrage, für Details siehe bitte im GetLine Log", __LINE__);
-        return -8;
+        return SiteResult::noReply;
     }
 
     reply = std::move (received);
-    return 1;
+    return SiteResult::received;
 }
 
-int TCPIP::ProbeConnect()
+TCPIP::ProbeResult TCPIP::ProbeConnect()
 {
     const auto unit = PlatformNetwork::parseIPv4 (TrimWhiteSpace (GetIP()));
     if (! unit || ! PlatformNetwork::startup())
-        return 0;
+        return ProbeResult::noConnection;
 
     PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::tcp);
     if (! socket.setBlocking (false))
     {
         printSwitchFailure (socket);
-        return -1;
+        return ProbeResult::nonBlockingModeFailed;
     }
 
     switch (socket.startConnect (*unit, UnitProtocol::httpPort))
     {
-        case PlatformNetwork::Socket::Connect::connected:  return 1;
-        case PlatformNetwork::Socket::Connect::failed:     return 0;
+        case PlatformNetwork::Socket::Connect::connected:  return ProbeResult::connected;
+        case PlatformNetwork::Socket::Connect::failed:     return ProbeResult::noConnection;
         case PlatformNetwork::Socket::Connect::inProgress: break;
     }
 
     if (! socket.setBlocking (true))
     {
         printSwitchFailure (socket);
-        return -2;
+        return ProbeResult::blockingModeFailed;
     }
 
     // Refused and unreachable end the wait as failures; only an established connection counts.
     const auto connected = socket.waitUntilConnected (probeTimeoutMs, [this] { return stopRequested(); });
-    return connected == PlatformNetwork::Wait::ready ? 1 : 0;
+    return connected == PlatformNetwork::Wait::ready ? ProbeResult::connected : ProbeResult::noConnection;
 }
 
-int TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length)
+TCPIP::SendResult TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length)
 {
     if (data.empty())
     {
         logFailure (240, "Send String ist leer", __LINE__);
-        return -1;
+        return SendResult::emptyData;
     }
     if (length < 0)
     {
         logFailure (241, "Keine groeßen Angabe vom Send String", __LINE__);
-        return -2;
+        return SendResult::negativeLength;
     }
 
     const int total = std::min (length, (int) data.size());
@@ -168,13 +169,13 @@ int TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::string& data, in
     {
         const int now = socket.send (data.data() + sent, total - sent, receiveTimeoutMs, [this] { return stopRequested(); });
         if (now <= 0)
-            return -3;
+            return SendResult::socketFailed;
         sent += now;
     }
-    return 1;
+    return SendResult::sent;
 }
 
-int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs)
+TCPIP::ReadResult TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs)
 {
     // The whole reply is wanted however the unit splits it, so it is taken in chunks rather
     // than a system call per byte. One deadline for all of it, so a unit that trickles bytes
@@ -188,16 +189,16 @@ int TCPIP::GetLine (PlatformNetwork::Socket& socket, std::string& stream, int ti
         const int wanted = (int) std::min ((size_t) readChunk, readUntilCloseLimit - stream.size());
         const int received = socket.receive (chunk.data(), wanted, left, [this] { return stopRequested(); });
         if (received == 0)
-            return 0;
+            return ReadResult::complete;
 
         if (received < 0)
         {
             logFailure (230, "Fehler beim Downloaden des Images", __LINE__);
-            return stopRequested() ? -99 : -10;
+            return stopRequested() ? ReadResult::stopped : ReadResult::failed;
         }
         stream.append (chunk.data(), (size_t) received);
     }
-    return 0;
+    return ReadResult::complete;
 }
 
 int TCPIP::ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply, int timeoutMs)

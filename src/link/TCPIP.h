@@ -15,12 +15,47 @@ class SafeAndLoad;
 // and the editor at the same time: every request opens its own connection and hands its
 // reply to its own caller, and the address is read whole under a lock. Every connect and
 // receive is bounded and ends early once GlobalData's pleaseExit is set, so a silent or
-// endless unit never holds a caller (or the closing host) for long.
+// endless unit never holds a caller (or the closing host) for long. Failures are logged.
 // On sockets, not the libcurl linked for the update check: the unit sees UnitProtocol's exact bytes.
-// Result codes: 1 success, 0 or negative numbers for failures; failures are logged.
 class TCPIP
 {
 public:
+    // The results keep the numbers they always had: the unit search's log lines write the
+    // probe's as a number, and the others are only ever compared by name.
+    enum class SiteResult
+    {
+        received = 1,
+        emptyPath = -3,
+        noSocketLibrary = -4,
+        noSocket = -5,
+        noConnection = -6,   // also when the address is no dotted IPv4 address
+        notSent = -7,
+        noReply = -8
+    };
+
+    enum class ProbeResult
+    {
+        connected = 1,
+        noConnection = 0,   // refused, unreachable, silent, or the address is unusable
+        nonBlockingModeFailed = -1,
+        blockingModeFailed = -2
+    };
+
+    enum class SendResult
+    {
+        sent = 1,
+        emptyData = -1,
+        negativeLength = -2,
+        socketFailed = -3
+    };
+
+    enum class ReadResult
+    {
+        complete = 0,   // the peer closed, or the limit was reached
+        failed = -10,
+        stopped = -99   // the receive failed while pleaseExit was set
+    };
+
     static constexpr int probeTimeoutMs = 5000;
     static constexpr int connectTimeoutMs = 5000;
     static constexpr int receiveTimeoutMs = 5000;      // for the whole reply
@@ -38,27 +73,22 @@ public:
     // must not become the instance's stored unit. Any thread.
     void UseAddress (const std::string& address);
 
-    // GET <path> from the linked unit. 1: reply holds the received bytes (headers included);
-    // otherwise reply is empty and the result is -3 (empty path), -4 (no socket library),
-    // -5 (no socket), -6 (no connection, or the address is no dotted IPv4 address), -7 (the
-    // request could not be sent) or -8 (no reply). singleRead: the bytes of one receive, at
-    // most singleReadLimit; otherwise everything until the unit closes, at most
+    // GET <path> from the linked unit. received: reply holds the received bytes (headers
+    // included); otherwise reply is empty. singleRead: the bytes of one receive, at most
+    // singleReadLimit; otherwise everything until the unit closes, at most
     // readUntilCloseLimit. Any thread.
-    int GetSite (const std::string& path, bool singleRead, std::string& reply);
+    SiteResult GetSite (const std::string& path, bool singleRead, std::string& reply);
     // The same with a bound of its own for the reply (receiveTimeoutMs above).
-    int GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs);
+    SiteResult GetSite (const std::string& path, bool singleRead, std::string& reply, int replyTimeoutMs);
 
-    // 1 when the unit accepts a connection on port 80 within five seconds; 0 when it refuses,
-    // cannot be reached, does not answer or the address is unusable; -1 or -2 when the socket
-    // cannot be switched between non-blocking and blocking mode. Any thread.
-    int ProbeConnect();
+    // Whether the unit accepts a connection on port 80 within five seconds. Any thread.
+    ProbeResult ProbeConnect();
 
     // The steps of GetSite on an open connection.
-    // 1 after all bytes went out; -1 empty data, -2 negative length, -3 the socket failed.
-    int SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length);
-    // Appends until the peer closes (or the limit is reached): 0; a failed or timed-out
-    // receive: -99 when pleaseExit is set, else -10.
-    int GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs = receiveTimeoutMs);
+    SendResult SendAll (PlatformNetwork::Socket& socket, const std::string& data, int length);
+    // Appends until the peer closes (or the limit is reached); a failed or timed-out receive
+    // is failed, or stopped when pleaseExit is set.
+    ReadResult GetLine (PlatformNetwork::Socket& socket, std::string& stream, int timeoutMs = receiveTimeoutMs);
     // One receive into a buffer of this call: the byte count (the reply), 0 when the peer
     // closed at once, -1 when the receive failed or timed out.
     int ReceiveOnce (PlatformNetwork::Socket& socket, std::string& reply, int timeoutMs = receiveTimeoutMs);

@@ -11,12 +11,12 @@ constexpr size_t shortestInfoReply = 5;
 int UnitQueries::ReadDevicePort (TCPIP& tcpip, const Logger& log)
 {
     std::string reply;
-    const bool failed = tcpip.GetSite ("/info", false, reply) < 0;
+    const bool failed = tcpip.GetSite ("/info", false, reply) != TCPIP::SiteResult::received;
     const bool notFound = UnitProtocol::HasError404 (reply);
 
     if (failed || notFound || reply.size() < shortestInfoReply)
     {
-        const auto probe = std::to_string (tcpip.ProbeConnect());
+        const auto probe = std::to_string ((int) tcpip.ProbeConnect());
         if (failed)
             log (101, "Error in GetDevicePort, result < 0 " + probe);
         if (notFound)
@@ -37,12 +37,12 @@ int UnitQueries::ReadDevicePort (TCPIP& tcpip, const Logger& log)
 std::string UnitQueries::ReadDeviceSerial (TCPIP& tcpip, const Logger& log)
 {
     std::string reply;
-    const bool failed = tcpip.GetSite ("/dinfo", true, reply) < 0;
+    const bool failed = tcpip.GetSite ("/dinfo", true, reply) != TCPIP::SiteResult::received;
     const bool notFound = UnitProtocol::HasError404 (reply);
 
     if (failed || notFound || reply.size() < UnitProtocol::shortestDinfoReply)
     {
-        const auto probe = std::to_string (tcpip.ProbeConnect());
+        const auto probe = std::to_string ((int) tcpip.ProbeConnect());
         if (failed)
             log (101, "Error in GetSerialFromDevice, result < 0 " + probe);
         if (notFound)

@@ -148,12 +148,12 @@ bool VellmorinProcessor::Differs (int index) const
 }
 
 // The knob values, read from the copy that every knob change updates at once (also a
-// restore from another thread whose knob moves are still queued). Index 8 carries the
-// bypass, 16 and 17 the auto-gain and switch states, 19 mirrors the Mode knob.
+// restore from another thread whose knob moves are still queued). Not the bypass, the
+// auto-gain and switch states, or the lower Mode knob, which mirrors the upper one.
 void VellmorinProcessor::ReadKnobValues()
 {
     for (int i = 0; i < globalSettings->GetKnobCount(); ++i)
-        if (i != KnobMeterL && i != KnobAutoGain && i != KnobSwitch22 && i != KnobModeR)
+        if (i != KnobBypass && i != KnobAutoGain && i != KnobSwitch22 && i != KnobModeR)
             sync->knobValue[(size_t) i] = knobValueCopy[(size_t) i].load();
 }
 
@@ -214,14 +214,14 @@ void VellmorinProcessor::RecallControl (int index)
 
     const auto held = SetKnobHere (index, value, juce::sendNotificationAsync);
     // The host learns the unit's positions too: a VST3 host that still held its old value
-    // would otherwise drop automation back to that value as no change. (Host parameter 8
-    // carries the left meter, not the bypass this knob takes here.)
-    if (index != KnobMeterL)
+    // would otherwise drop automation back to that value as no change. (The bypass has no
+    // host parameter.)
+    if (index != KnobBypass)
         NotifyHost (index, held);
     globalData->SetKnobValue (index, held);
     record.knobValue[(size_t) index] = record.sentKnobValue[(size_t) index] = held;
 
-    if (index == KnobMeterL)
+    if (index == KnobBypass)
     {
         record.lastUnitBypass = row.value;
         bypassButton->setState ((int) row.value);
@@ -265,7 +265,7 @@ void VellmorinProcessor::PassMetersAndClipLeds()
     auto& record = *sync;
     if (record.meterRight != record.lastMeterRight)
     {
-        setParameter (KnobModeR, record.meterRight);
+        setParameter (KnobMeterR, record.meterRight);
         record.lastMeterRight = record.meterRight;
     }
     if (record.meterLeft != record.lastMeterLeft)
@@ -297,7 +297,7 @@ void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
     globalData->SetManualOverwrite (index, false);
     sync->handValueTold[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
 
-    // Index 8's slot carries the left meter, and 2's and 16's are no host values (the host
+    // The bypass's slot holds the left meter, and 2's and 16's are no host values (the host
     // cannot set the Mode; its slot only repeats what the recall put into the knob, which a
     // restore or a program change made since must not be turned back to): none moves a knob.
     if (! EditorShowsKnobs() && IsHostValueSlot (index) && globalData->CheckKnobChanged (index))
@@ -409,21 +409,21 @@ void VellmorinProcessor::TakeBypass (std::vector<int>& queue)
     auto& record = *sync;
     if (globalData->CheckBypassChanged())
     {
-        record.knobValue[KnobMeterL] = (float) globalData->GetBypass();
-        if (Differs (KnobMeterL))
-            queueOnce (queue, KnobMeterL);
+        record.knobValue[KnobBypass] = (float) globalData->GetBypass();
+        if (Differs (KnobBypass))
+            queueOnce (queue, KnobBypass);
         return;
     }
 
-    const float unitBypass = RowOf (KnobMeterL).value;
+    const float unitBypass = RowOf (KnobBypass).value;
     if (unitBypass == record.lastUnitBypass || globalData->GetSendBusy())
         return;
 
     bypassButton->setState ((int) unitBypass);
     bypassButton2->setState ((int) unitBypass);
     record.lastUnitBypass = unitBypass;
-    if (! Differs (KnobMeterL))
-        record.knobValue[KnobMeterL] = record.sentKnobValue[KnobMeterL] = unitBypass;
+    if (! Differs (KnobBypass))
+        record.knobValue[KnobBypass] = record.sentKnobValue[KnobBypass] = unitBypass;
 }
 
 // Auto gain, switch 22 and dual mono go out as their states (255 or 0, 1 or 0, the Mode

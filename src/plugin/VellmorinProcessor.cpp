@@ -246,13 +246,11 @@ void VellmorinProcessor::TakeWaitingHostValues()
 // The views with the front panel take the host's values onto their knobs themselves.
 bool VellmorinProcessor::EditorShowsKnobs() const
 {
-    constexpr int stereoView = 4, dualMonoView = 80;
     const auto view = globalData->GetViewMode();
-    return sync->editorOpen && (view == stereoView || view == dualMonoView);
+    return sync->editorOpen && (view == ViewStereo || view == ViewDualMono);
 }
 
-// Slot 8 carries the left meter and the Mode is the unit's to set: neither is a host value
-// for a knob.
+// The left meter and the Mode are the unit's to set: neither is a host value for a knob.
 bool VellmorinProcessor::IsHostValueSlot (int index)
 {
     return index != KnobMeterL && index != KnobMode && index != KnobAutoGain;

@@ -145,7 +145,7 @@ private:
     void ApplySettings (const SettingsDocument::Reading& reading);
     void MoveKnob (int index, float value);
     void sliderValueChanged (juce::Slider* slider) override;
-    std::array<float, SettingsDocument::knobCount> CurrentKnobValues() const;
+    SettingsDocument::Values CurrentSettings() const;
     void LoadPreset (const juce::String& path);
     void TellHostAbout (const SettingsDocument::Reading& reading);
     void SafeCustomPreset();

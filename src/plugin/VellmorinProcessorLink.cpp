@@ -53,7 +53,8 @@ void VellmorinProcessor::StartUnitRequest (const std::string& path, std::functio
     const bool started = workers.start ([path, client = tcpip, onReply = std::move (onReply)]
                                         {
                                             std::string reply;
-                                            if (client->GetSite (path, true, reply) == 1 && onReply)
+                                            if (client->GetSite (path, true, reply) == TCPIP::SiteResult::received
+                                                && onReply)
                                                 onReply (reply);
                                         });
     if (! started)
@@ -108,7 +109,7 @@ void VellmorinProcessor::FetchStatus (SyncRecord& record, Broadcast& broadcaster
 
     record.emptyStatusCount = 0;
     // A probe cut short by closing says nothing about the unit.
-    if (tcpip.ProbeConnect() != 1 && ! data.GetPleaseExit())
+    if (tcpip.ProbeConnect() != TCPIP::ProbeResult::connected && ! data.GetPleaseExit())
         ReportLostUnit (record, data);
 }
 
@@ -127,10 +128,9 @@ void VellmorinProcessor::NoteStatusArrival (SyncRecord& record)
 // switches its own view on the message thread.
 void VellmorinProcessor::ReportLostUnit (SyncRecord& record, GlobalData& data)
 {
-    constexpr int stereoView = 4, noDeviceView = 5;
-    if (record.editorOpen && data.GetViewMode() == stereoView)
+    if (record.editorOpen && data.GetViewMode() == ViewStereo)
     {
-        data.SetViewMode (noDeviceView);
+        data.SetViewMode (ViewNoDevice);
         data.SetShowNoDeviceView (true);
     }
     data.SetRepaintRequest (true);

@@ -31,8 +31,8 @@ void VellmorinProcessor::LoadPreset (const juce::String& path)
 }
 
 // A preset is the plug-in's own change, so the host must hear of it: a VST3 host keeps the
-// values it was last told, shows them, and drops automation back to them as no change. (Host
-// parameter 8 carries the left meter; the mode goes as its program number, as from the unit.)
+// values it was last told, shows them, and drops automation back to them as no change. (The
+// left meter is the unit's to tell; the mode goes as its program number, as from the unit.)
 void VellmorinProcessor::TellHostAbout (const SettingsDocument::Reading& reading)
 {
     using Item = SettingsDocument::Item;
@@ -85,6 +85,6 @@ void VellmorinProcessor::WritePreset (const juce::File& file) const
         return;
 
     juce::MemoryOutputStream text;
-    SettingsDocument::build (CurrentKnobValues())->writeTo (text);
+    SettingsDocument::build (CurrentSettings(), SettingsDocument::FileKind::presetFile)->writeTo (text);
     PlatformFolders::writeThroughTemporary (file, text.getData(), text.getDataSize(), true);
 }

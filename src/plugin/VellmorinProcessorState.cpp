@@ -13,7 +13,7 @@ namespace
 {
 bool acceptsNegativeValues (int index)
 {
-    return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobModeR;
+    return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobMeterR;
 }
 } // namespace
 
@@ -72,10 +72,7 @@ void VellmorinProcessor::setParameter (int index, float value)
 void VellmorinProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     MarkHostSetUpUnlessVst3();
-    auto root = SettingsDocument::build (CurrentKnobValues());
-    root->createNewChildElement ("AutoGain")->addTextElement (globalData->GetAutoGain() ? "1" : "0");
-    root->createNewChildElement ("DualMono")->addTextElement (globalData->GetDualMono() ? "1" : "0");
-    copyXmlToBinary (*root, destData);
+    copyXmlToBinary (*SettingsDocument::build (CurrentSettings(), SettingsDocument::FileKind::hostState), destData);
 }
 
 void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -186,10 +183,12 @@ void VellmorinProcessor::sliderValueChanged (juce::Slider* slider)
             knobValueCopy[(size_t) knob->getIndex()] = (float) knob->getValue();
 }
 
-std::array<float, SettingsDocument::knobCount> VellmorinProcessor::CurrentKnobValues() const
+SettingsDocument::Values VellmorinProcessor::CurrentSettings() const
 {
-    std::array<float, SettingsDocument::knobCount> values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = knobValueCopy[i].load();
+    SettingsDocument::Values values;
+    for (size_t i = 0; i < values.knobs.size(); ++i)
+        values.knobs[i] = knobValueCopy[i].load();
+    values.autoGain = globalData->GetAutoGain();
+    values.dualMono = globalData->GetDualMono();
     return values;
 }

@@ -91,7 +91,8 @@ protected:
     void writePreset (const Preset& preset) const
     {
         const auto file = presetRoot.getChildFile (preset.fileName);
-        ASSERT_TRUE (SettingsDocument::build (preset.knobValues())->writeTo (file)) << file.getFullPathName();
+        const auto document = SettingsDocument::build ({ preset.knobValues() }, SettingsDocument::FileKind::presetFile);
+        ASSERT_TRUE (document->writeTo (file)) << file.getFullPathName();
     }
 
     // An instance that has linked the unit.

@@ -108,7 +108,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         const int entryB = entryHolding (combo, " Ip : " + unitB);
         ASSERT_GE (entryB, 0);
         EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + unitB));
-        ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+        ASSERT_TRUE (first.reachesView (ViewNoDevice));
         WindowSnapshots::save (*chooser, "chooser-other-serial");
 
         const auto addressBefore = storedAddress (1);
@@ -124,7 +124,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         {
             EXPECT_EQ (first.data().GetDeviceIp(), unitB);
             EXPECT_EQ (storedAddress (1), unitB);
-            EXPECT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs)) << "the window shows the linked unit";
+            EXPECT_TRUE (first.reachesView (ViewStereo, answerTimeoutMs)) << "the window shows the linked unit";
             EXPECT_TRUE (waitFor ([&] { return first.data().GetSerial() == "VM00000002"; }, answerTimeoutMs));
             EXPECT_EQ (first.processor->GetTCPIP()->GetIP(), unitB);
         }
@@ -134,7 +134,7 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
             EXPECT_EQ (storedAddress (1), addressBefore);
             EXPECT_EQ (first.data().GetSerial(), storedSerial);
             PluginHost::pumpMessages (300);
-            EXPECT_EQ (first.editor->GetViewMode(), VellmorinEditor::ViewNoDevice);
+            EXPECT_EQ (first.editor->GetViewMode(), ViewNoDevice);
         }
         first.close();
     }
@@ -194,7 +194,7 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
             EXPECT_EQ (first.data().GetSerial(), "VELMOR 01");
             EXPECT_FALSE (first.data().GetWaitingForDeviceChoice());
             EXPECT_EQ (first.data().GetDeviceSearchActive(), 0);
-            EXPECT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
+            EXPECT_TRUE (first.reachesView (ViewStereo, answerTimeoutMs));
         }
         else if (answer == "Cancel")
         {
@@ -219,7 +219,7 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
 TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 {
     first.open();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (first.reachesView (ViewNoDevice));
 
     auto& data = first.data();
     data.SetBroadcastIp (1, unitA);
@@ -238,7 +238,7 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 
     // The occupied units of another instance take the same holder.
     second.open();
-    ASSERT_TRUE (second.reachesView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (second.reachesView (ViewNoDevice));
     second.data().SetBroadcastIp (1, unitB);
     second.data().SetBroadcastCount (1);
     second.data().SetShowDevicesOccupiedAlert (true);
@@ -306,7 +306,7 @@ TEST_F (DeviceDialogTest, AnInstanceNeverTakesTheUnitAnotherDrivesByItself)
     storeAddress (1, unitA);
     storeAddress (2, unitA);
     first.open();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (first.reachesView (ViewStereo));
 
     second.open();
     auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
@@ -369,7 +369,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
         storeAddress (1, unitA);
         storeAddress (2, unitB);   // switched off
         first.open();
-        ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+        ASSERT_TRUE (first.reachesView (ViewStereo));
 
         second.open();
         auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
@@ -388,7 +388,7 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
 
         if (answer == "OK")
         {
-            EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
+            EXPECT_TRUE (second.reachesView (ViewStereo, answerTimeoutMs));
             EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), unitA);
             EXPECT_EQ (storedAddress (2), unitA);
             // The second instance takes the shared unit's positions, then drives it too.

@@ -92,7 +92,7 @@ TEST_F (EditorPictureTest, AtEveryGuiSizeThePicturesHaveThePixelsOfTheirWidgets)
         const auto name = juce::String (guiSize, 1);
         SCOPED_TRACE ("GUI size " + name);
         open (guiSize);
-        ASSERT_TRUE (window.reachesView (VellmorinEditor::ViewStereo));
+        ASSERT_TRUE (window.reachesView (ViewStereo));
         ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::answerTimeoutMs));
         expectPicturesFitTheirWidgets();
         WindowSnapshots::save (editor(), "pictures-stereo-" + name);
@@ -112,7 +112,7 @@ TEST_F (EditorPictureTest, AChangeOfGuiSizeBringsPicturesOfTheNewSizeAndLetsTheO
 {
     startUnit();
     open (0.1f);
-    ASSERT_TRUE (window.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (window.reachesView (ViewStereo));
     ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::answerTimeoutMs));
     const auto* before = editor().GetPanelPictures();
 
@@ -146,7 +146,7 @@ TEST_F (EditorPictureTest, TheLoadingViewShowsTheLoadersSpinnerOnlyWhileItShows)
     WindowSnapshots::save (editor(), "pictures-loading-0.1");
 
     unit.setFault (SimulatedUnit::Fault::none);
-    ASSERT_TRUE (window.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (window.reachesView (ViewStereo));
     window.paintUntil ([] { return false; }, 100);
     EXPECT_EQ (spinner.getNumFrames(), 0);
 }

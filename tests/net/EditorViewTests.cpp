@@ -99,8 +99,8 @@ protected:
 TEST_F (EditorViewTest, WithoutAUnitTheWindowAsksForTheAddress)
 {
     open();
-    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStart);
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    EXPECT_EQ (editor->GetViewMode(), ViewStart);
+    ASSERT_TRUE (waitForView (ViewNoDevice));
 
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (editor->GetIpEditor (i).isVisible()) << "address field " << i;
@@ -121,7 +121,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
     unit.setControl (6, { 5, 23, 0, 0, 0 });   // the unit shows meter face 5
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     settle (300);
 
     EXPECT_EQ (editor->getWidth(), 880);
@@ -139,7 +139,7 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
 
     editor->GetDualMonoButton().triggerClick();
     settle (200);
-    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewDualMono);
+    EXPECT_EQ (editor->GetViewMode(), ViewDualMono);
     EXPECT_EQ (editor->getHeight(), 481);
     EXPECT_TRUE (knob (KnobInputR).isVisible());
     EXPECT_TRUE (editor->GetStereoButton().isVisible());
@@ -147,19 +147,19 @@ TEST_F (EditorViewTest, ALinkedUnitShowsThePanelAndTheButtonsSwitchViews)
 
     editor->GetStereoButton().triggerClick();
     settle (200);
-    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStereo);
+    EXPECT_EQ (editor->GetViewMode(), ViewStereo);
     EXPECT_EQ (editor->getHeight(), 240);
 
     editor->GetPresetsButton().triggerClick();
     settle (200);
-    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewPresets);
+    EXPECT_EQ (editor->GetViewMode(), ViewPresets);
     EXPECT_TRUE (editor->GetHomeButton().isVisible());
     EXPECT_FALSE (knob (KnobInputL).isVisible());
     WindowSnapshots::save (*editor, "presets-0.1");
 
     editor->GetHomeButton().triggerClick();
     settle (200);
-    EXPECT_EQ (editor->GetViewMode(), VellmorinEditor::ViewStereo);
+    EXPECT_EQ (editor->GetViewMode(), ViewStereo);
     EXPECT_TRUE (knob (KnobInputL).isVisible());
 }
 
@@ -168,7 +168,7 @@ TEST_F (EditorViewTest, TheLayoutFollowsTheGuiSizeWithinItsRange)
     unit.setControl (6, { 10, 23, 0, 0, 0 });
     startUnit();
     open (1.0f);
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     settle (300);
     EXPECT_EQ (editor->getWidth(), 1600);
     EXPECT_EQ (editor->getHeight(), 438);
@@ -204,7 +204,7 @@ TEST_F (EditorViewTest, TheWindowMirrorsTheUnitLive)
     unit.setClipBits (2 << 2);                  // input clip, upper row
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     ASSERT_TRUE (paintUntil ([&] { return editor->GetClipLed (0, true).isVisible(); }, 10000));
     EXPECT_FALSE (editor->GetClipLed (0, false).isVisible());
     EXPECT_TRUE (paintUntil ([&] { return editor->GetProgramStrip (true, 4).isVisible(); }, 10000));
@@ -251,7 +251,7 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     unit.setControl (10, { 11, 23, 0, 0, 0 });
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     ASSERT_TRUE (paintUntil ([&] { return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 10000));
 
     EXPECT_EQ (data().GetDBackId(), VellmorinEditor::statusFaceNumber);
@@ -291,7 +291,7 @@ TEST_F (EditorViewTest, TheNeedleFollowsTheMeterValueBetweenItsStops)
     unit.setStatusInterval (0);   // the unit's own meter values would move the needle too
     ASSERT_TRUE (unit.start()) << unit.lastError();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
 
     const struct { float vu, degrees; } cases[] = { { 0.0f, 27.0f }, { -10.0f, -6.0f }, { -19.4f, -37.0f }, { -32.0f, -37.0f } };
     for (const auto& c : cases)
@@ -310,17 +310,17 @@ TEST_F (EditorViewTest, DualMonoOnTheUnitSwitchesTheLayout)
     unit.setControl (6, { 10, 23, 0, 0, 0 });
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     PluginHost::pumpMessages (300);   // the recall is done
 
     unit.setControl (10, { 12 + 2, 23, 0, 0, 1 });
-    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewDualMono; }, 10000));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == ViewDualMono; }, 10000));
     settle (100);
     EXPECT_EQ (editor->getHeight(), 481);
     EXPECT_TRUE (knob (KnobInputR).isVisible());
 
     unit.setControl (10, { 2, 23, 0, 0, 1 });
-    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewStereo; }, 10000));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == ViewStereo; }, 10000));
     settle (100);
     EXPECT_EQ (editor->getHeight(), 240);
 }
@@ -333,7 +333,7 @@ TEST_F (EditorViewTest, AValueThatCameWhileTheKnobWasHeldIsShownOnceItIsLetGo)
     unit.setControl (6, { 10, 23, 0, 0, 0 });
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     PluginHost::pumpMessages (300);   // the recall is done
 
     struct Case
@@ -344,16 +344,16 @@ TEST_F (EditorViewTest, AValueThatCameWhileTheKnobWasHeldIsShownOnceItIsLetGo)
         float held, automated;
     };
     const std::array<Case, 2> cases { {
-        { "stereo", VellmorinEditor::ViewStereo, KnobInputL, 0.2f, 0.7f },
-        { "dual mono", VellmorinEditor::ViewDualMono, KnobInputR, 0.3f, 0.6f },
+        { "stereo", ViewStereo, KnobInputL, 0.2f, 0.7f },
+        { "dual mono", ViewDualMono, KnobInputR, 0.3f, 0.6f },
     } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        if (c.view == VellmorinEditor::ViewDualMono)
+        if (c.view == ViewDualMono)
         {
             unit.setControl (10, { 12 + 2, 23, 0, 0, 1 });
-            ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewDualMono; }, 10000));
+            ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == ViewDualMono; }, 10000));
             settle (300);
         }
 
@@ -377,7 +377,7 @@ TEST_F (EditorViewTest, TheAddressEntryLinksTheUnitItNames)
     unit.setAnswersDiscovery (false);
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (waitForView (ViewNoDevice));
     const auto ipFile = TestEnvironment::productFolder().getChildFile ("1").getChildFile ("IP.txt");
     const auto storedBefore = ipFile.loadFileAsString();
 
@@ -385,16 +385,16 @@ TEST_F (EditorViewTest, TheAddressEntryLinksTheUnitItNames)
     for (int i = 0; i < 3; ++i)
         editor->GetIpEditor (i).setText (octets[i]);
     editor->GetOkButton (0).triggerClick();
-    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewLoading; }, 2000));
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() == ViewLoading; }, 2000));
+    ASSERT_TRUE (waitForView (ViewNoDevice));
     EXPECT_EQ (ipFile.loadFileAsString(), storedBefore);
     EXPECT_FALSE (data().GetDeviceFound());
 
     editor->GetIpEditor (3).setText (octets[3]);
     editor->GetOkButton (0).triggerClick();
-    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() != VellmorinEditor::ViewNoDevice; }, 2000));
+    ASSERT_TRUE (paintUntil ([&] { return editor->GetViewMode() != ViewNoDevice; }, 2000));
     EXPECT_EQ (ipFile.loadFileAsString(), "192.0.2.10");
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     EXPECT_EQ (data().GetDeviceIp(), unitAddress);
 }
 
@@ -405,7 +405,7 @@ TEST_F (EditorViewTest, TheLayoutButtonsSwitchTheUnitsMode)
     unit.setControl (10, { 3, 23, 0, 0, 0 });
     startUnit();
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (waitForView (ViewStereo));
     settle (300);
 
     const auto modeSent = [&] (const std::string& pair) {
@@ -429,7 +429,7 @@ TEST_F (EditorViewTest, TheLayoutButtonsSwitchTheUnitsMode)
 TEST_F (EditorViewTest, ClosingDuringASearchFromTheEntryReturnsAtOnce)
 {
     open();
-    ASSERT_TRUE (waitForView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (waitForView (ViewNoDevice));
 
     const char* octets[] = { "192", "0", "2", "99" };   // on the network, never answering
     for (int i = 0; i < 4; ++i)

@@ -259,7 +259,7 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
     editor.addToDesktop (0);
     editor.setAlwaysOnTop (true);
     editor.toFront (true);
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (first.reachesView (ViewStereo));
     PluginHost::pumpMessages (200);
 
     const auto ours = [&] { return (unsigned long) (juce::pointer_sized_uint) editor.getPeer()->getNativeHandle(); };
@@ -300,14 +300,14 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
     EXPECT_TRUE (pressAt (knob, 3)) << "right press on a knob; " << metAtThePress;
     EXPECT_FALSE (pressAt (knob, 1)) << "left press";
     EXPECT_FALSE (pressAt (editor, 1)) << "left press";
-    EXPECT_EQ (first.data().GetViewMode(), VellmorinEditor::ViewStereo) << "no choice was carried out";
+    EXPECT_EQ (first.data().GetViewMode(), ViewStereo) << "no choice was carried out";
 
     editor.GetPresetsButton().triggerClick();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewPresets, answerTimeoutMs));
+    ASSERT_TRUE (first.reachesView (ViewPresets, answerTimeoutMs));
     EXPECT_FALSE (pressAt (editor, 3)) << "the preset page has its own right press";
 
     editor.GetHomeButton().triggerClick();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs));
+    ASSERT_TRUE (first.reachesView (ViewStereo, answerTimeoutMs));
     pointAt (editor);
     pointer.press (3, true);
     EXPECT_TRUE (waitFor ([] { return menuShowing(); }, 3000));   // no early return: the button must go up again
@@ -330,10 +330,10 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
     storeAddress (2, unitB);
 
     first.open();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (first.reachesView (ViewStereo));
     ASSERT_TRUE (first.data().GetIsMaster());
     second.open();
-    ASSERT_TRUE (second.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (second.reachesView (ViewStereo));
     ASSERT_FALSE (second.data().GetIsMaster());
     ASSERT_EQ (first.data().GetDeviceIp(), unitA);
     ASSERT_EQ (second.data().GetDeviceIp(), unitB);

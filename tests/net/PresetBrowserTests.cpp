@@ -152,14 +152,14 @@ TEST_F (PresetBrowserTest, APresetLoadedFromThePageReachesTheLinkedUnit)
     ASSERT_NO_FATAL_FAILURE (open());
     ASSERT_TRUE (pumpUntil ([&] {
         editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
-        return editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+        return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
     }, linkTimeoutMs));
     PluginHost::pumpMessages (500);   // the recall is done
 
     editor->GetPresetsButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] {
         editor->createComponentSnapshot (editor->getLocalBounds());
-        return editor->GetViewMode() == VellmorinEditor::ViewPresets;
+        return editor->GetViewMode() == ViewPresets;
     }));
     PluginHost::pumpMessages (100);
     EXPECT_TRUE (page().isVisible());
@@ -331,14 +331,14 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
     }));
     ASSERT_TRUE (pumpUntil ([&] {
         editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
-        return editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading();
+        return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
     }, linkTimeoutMs));
 
     // Away from the places where other tests open theirs; one that covers it for a while asks
     // for no paint, as the server keeps the window's contents.
     PaintCountingWindow window (*editor, { 360, 500 });
     editor->GetPresetsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewPresets && page().HasBackground(); },
+    ASSERT_TRUE (pumpUntil ([&] { return editor->GetViewMode() == ViewPresets && page().HasBackground(); },
                             linkTimeoutMs));
 
     int swing = 0;

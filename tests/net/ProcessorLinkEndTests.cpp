@@ -23,7 +23,7 @@ struct LostUnitCase
     std::string name;
     bool unitAnswersTcp;   // false: the unit is stopped
     bool editorOpen;
-    int viewBefore, viewAfter;
+    ViewMode viewBefore, viewAfter;
 };
 
 void PrintTo (const LostUnitCase& lost, std::ostream* out) { *out << lost.name; }
@@ -33,10 +33,10 @@ class ProcessorLostUnitTest : public ProcessorSyncTest, public testing::WithPara
 };
 
 const LostUnitCase lostUnitCases[] = {
-    { "SilentButReachableKeepsTheLink", true, true, 4, 4 },
-    { "StoppedWithoutAnEditor", false, false, 4, 4 },
-    { "StoppedWhileTheEditorShowsTheStereoView", false, true, 4, 5 },
-    { "StoppedWhileTheEditorShowsTheDualMonoView", false, true, 80, 80 },
+    { "SilentButReachableKeepsTheLink", true, true, ViewStereo, ViewStereo },
+    { "StoppedWithoutAnEditor", false, false, ViewStereo, ViewStereo },
+    { "StoppedWhileTheEditorShowsTheStereoView", false, true, ViewStereo, ViewNoDevice },
+    { "StoppedWhileTheEditorShowsTheDualMonoView", false, true, ViewDualMono, ViewDualMono },
 };
 } // namespace
 
@@ -46,8 +46,8 @@ const LostUnitCase lostUnitCases[] = {
 TEST_P (ProcessorLostUnitTest, SilenceLeadsToAProbeThatDecidesTheLink)
 {
     const auto& lost = GetParam();
-    constexpr int dualMonoView = 80, stereoProgram = 3, dualMonoProgram = 12 + 3;
-    const int mode = lost.viewBefore == dualMonoView ? dualMonoProgram : stereoProgram;
+    constexpr int stereoProgram = 3, dualMonoProgram = 12 + 3;
+    const int mode = lost.viewBefore == ViewDualMono ? dualMonoProgram : stereoProgram;
     ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_MODE, { mode, 23, 0 } } }));
     ASSERT_NO_FATAL_FAILURE (linkAndRecall());
     VellmorinEditor* window = nullptr;

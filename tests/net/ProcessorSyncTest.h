@@ -95,7 +95,7 @@ protected:
 
     // The window decodes its pictures on a worker and, as it takes them, shows its loading
     // view; then it follows the unit's mode.
-    void openEditor (int view = VellmorinEditor::ViewStereo);
+    void openEditor (int view = ViewStereo);
 
     std::vector<std::string> knobRequests() const { return pathsStartingWith ("/knob?"); }
 

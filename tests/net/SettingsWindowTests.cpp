@@ -109,7 +109,7 @@ protected:
 
     bool reachesStereo()
     {
-        return paintUntil ([&] { return editor->GetViewMode() == VellmorinEditor::ViewStereo && ! editor->ImagesLoading(); },
+        return paintUntil ([&] { return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading(); },
                            linkTimeoutMs);
     }
 

@@ -14,6 +14,13 @@
 
 using namespace NetTestSupport;
 using Fault = SimulatedUnit::Fault;
+using SiteResult = TCPIP::SiteResult;
+using ProbeResult = TCPIP::ProbeResult;
+
+// Found by the test framework next to the results' own type, so a failure names the number.
+inline void PrintTo (TCPIP::SiteResult result, std::ostream* out) { *out << "SiteResult " << (int) result; }
+inline void PrintTo (TCPIP::ProbeResult result, std::ostream* out) { *out << "ProbeResult " << (int) result; }
+inline void PrintTo (TCPIP::SendResult result, std::ostream* out) { *out << "SendResult " << (int) result; }
 
 namespace
 {
@@ -61,7 +68,7 @@ TEST_F (TcpipWithUnit, RequestGoesOutExactlyAsBuiltToATrimmedAddress)
 {
     link.client->SetIP (" 192.0.2.10\r\n");
     std::string reply;
-    ASSERT_EQ (link.client->GetSite ("/info", false, reply), 1);
+    ASSERT_EQ (link.client->GetSite ("/info", false, reply), SiteResult::received);
 
     const auto requests = unit.receivedRequests();
     ASSERT_EQ (requests.size(), 1u);
@@ -80,9 +87,9 @@ TEST_F (TcpipWithUnit, AddressThatIsNoDottedIPv4FailsWithoutOpeningAnything)
         link.client->SetIP (address);
         const auto before = logLines (noConnection);
         std::string reply = "stale";
-        EXPECT_EQ (link.client->GetSite ("/info", true, reply), -6);
+        EXPECT_EQ (link.client->GetSite ("/info", true, reply), SiteResult::noConnection);
         EXPECT_TRUE (reply.empty());
-        EXPECT_EQ (link.client->ProbeConnect(), 0);
+        EXPECT_EQ (link.client->ProbeConnect(), ProbeResult::noConnection);
         EXPECT_EQ (logLines (noConnection), before + 1);
     }
     EXPECT_TRUE (unit.receivedRequests().empty());
@@ -92,7 +99,7 @@ TEST_F (TcpipWithUnit, EmptyPathFailsWithoutOpeningAnything)
 {
     const auto before = logLines (noPage);
     std::string reply = "stale";
-    EXPECT_EQ (link.client->GetSite ("", true, reply), -3);
+    EXPECT_EQ (link.client->GetSite ("", true, reply), SiteResult::emptyPath);
     EXPECT_TRUE (reply.empty());
     EXPECT_EQ (logLines (noPage), before + 1);
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
@@ -106,20 +113,20 @@ TEST_F (TcpipWithUnit, EveryReplyShapeAndFault)
     {
         Fault fault;
         bool singleRead;
-        int result;
+        SiteResult result;
         const char* replyStart;   // nullptr: empty reply
         const std::string* logged;
     } cases[] = {
-        { Fault::none, true, 1, "HTTP/1.1 200 OK", nullptr },
-        { Fault::none, false, 1, "HTTP/1.1 200 OK", nullptr },
-        { Fault::slow, true, 1, "HTTP/1.1 200 OK", nullptr },
-        { Fault::slow, false, 1, "HTTP/1.1 200 OK", nullptr },
-        { Fault::garbage, true, 1, "", nullptr },
-        { Fault::garbage, false, 1, "", nullptr },
-        { Fault::closingEarly, true, -8, nullptr, &noReply },
-        { Fault::closingEarly, false, 1, nullptr, nullptr },
-        { Fault::refusing, true, -6, nullptr, &noConnection },
-        { Fault::refusing, false, -6, nullptr, &noConnection },
+        { Fault::none, true, SiteResult::received, "HTTP/1.1 200 OK", nullptr },
+        { Fault::none, false, SiteResult::received, "HTTP/1.1 200 OK", nullptr },
+        { Fault::slow, true, SiteResult::received, "HTTP/1.1 200 OK", nullptr },
+        { Fault::slow, false, SiteResult::received, "HTTP/1.1 200 OK", nullptr },
+        { Fault::garbage, true, SiteResult::received, "", nullptr },
+        { Fault::garbage, false, SiteResult::received, "", nullptr },
+        { Fault::closingEarly, true, SiteResult::noReply, nullptr, &noReply },
+        { Fault::closingEarly, false, SiteResult::received, nullptr, nullptr },
+        { Fault::refusing, true, SiteResult::noConnection, nullptr, &noConnection },
+        { Fault::refusing, false, SiteResult::noConnection, nullptr, &noConnection },
     };
 
     for (const auto& c : cases)
@@ -155,7 +162,7 @@ TEST_F (TcpipWithUnit, SilentUnitHoldsNoCallerLongerThanTheReceiveBound)
 {
     setFault (Fault::silent);
     const auto before = logLines (receiveFailed);
-    int results[2] {};
+    SiteResult results[2] {};
     const auto start = std::chrono::steady_clock::now();
     std::thread untilClose ([&] { std::string reply; results[1] = link.client->GetSite ("/info", false, reply); });
     std::string reply;
@@ -163,8 +170,8 @@ TEST_F (TcpipWithUnit, SilentUnitHoldsNoCallerLongerThanTheReceiveBound)
     untilClose.join();
     const auto elapsed = millisecondsSince (start);
 
-    EXPECT_EQ (results[0], -8);
-    EXPECT_EQ (results[1], -8);
+    EXPECT_EQ (results[0], SiteResult::noReply);
+    EXPECT_EQ (results[1], SiteResult::noReply);
     EXPECT_GE (elapsed, TCPIP::receiveTimeoutMs - 100);
     EXPECT_LT (elapsed, TCPIP::receiveTimeoutMs + 2000);
     EXPECT_EQ (logLines (receiveFailed), before + 1);   // only the reading until close has one
@@ -176,9 +183,9 @@ TEST_F (TcpipWithUnit, QuitRequestEndsEveryWaitWithinASlice)
     TCPIP prober (link.files, link.data, link.constants);
     prober.SetIP (nobodyAddress);
 
-    int result = 0;
+    SiteResult result {};
     std::thread request ([&] { std::string reply; result = link.client->GetSite ("/info", false, reply); });
-    std::thread probe ([&] { EXPECT_EQ (prober.ProbeConnect(), 0); });
+    std::thread probe ([&] { EXPECT_EQ (prober.ProbeConnect(), ProbeResult::noConnection); });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     const auto quit = std::chrono::steady_clock::now();
@@ -186,7 +193,7 @@ TEST_F (TcpipWithUnit, QuitRequestEndsEveryWaitWithinASlice)
     request.join();
     probe.join();
 
-    EXPECT_EQ (result, -8);
+    EXPECT_EQ (result, SiteResult::noReply);
     EXPECT_LT (millisecondsSince (quit), 500);
 }
 
@@ -203,7 +210,7 @@ TEST_F (TcpipWithUnit, EightThreadsEachGetTheirOwnReply)
                 // The unit names an unknown path in its 404 page, so each reply shows its request.
                 const auto path = "/thread-" + std::to_string (t) + "/request-" + std::to_string (r);
                 std::string reply;
-                if (link.client->GetSite (path, (r % 2) == 0, reply) != 1)
+                if (link.client->GetSite (path, (r % 2) == 0, reply) != SiteResult::received)
                     ++failed;
                 else if (reply.find ("The page " + path + " does not") == std::string::npos)
                     ++wrong;
@@ -237,7 +244,7 @@ TEST (TcpipAddress, RequestsWhileTheAddressChangesReachTheUnitTheyName)
         callers.emplace_back ([&]
         {
             for (int r = 0; r < 30; ++r)
-                if (std::string reply; link.client->GetSite ("/dinfo", true, reply) != 1)
+                if (std::string reply; link.client->GetSite ("/dinfo", true, reply) != SiteResult::received)
                     ++failed;
         });
     for (auto& caller : callers)
@@ -282,14 +289,14 @@ TEST (TcpipProbe, AnswersWithinItsBound)
     {
         const char* address;
         Fault fault;
-        int result;
+        ProbeResult result;
         long long atMostMs;
     } cases[] = {
-        { "192.0.2.10", Fault::none, 1, 1000 },
-        { "192.0.2.10", Fault::silent, 1, 1000 },      // accepting is enough
-        { "192.0.2.10", Fault::refusing, 0, 1000 },    // refused is no connection
-        { "192.0.2.12", Fault::none, 0, 1000 },        // nothing listens there
-        { "192.0.2.99", Fault::none, 0, TCPIP::probeTimeoutMs + 1000 },   // nobody answers at all
+        { "192.0.2.10", Fault::none, ProbeResult::connected, 1000 },
+        { "192.0.2.10", Fault::silent, ProbeResult::connected, 1000 },         // accepting is enough
+        { "192.0.2.10", Fault::refusing, ProbeResult::noConnection, 1000 },    // refused is no connection
+        { "192.0.2.12", Fault::none, ProbeResult::noConnection, 1000 },        // nothing listens there
+        { "192.0.2.99", Fault::none, ProbeResult::noConnection, TCPIP::probeTimeoutMs + 1000 },   // nobody answers
     };
     for (const auto& c : cases)
     {
@@ -318,9 +325,9 @@ TEST (TcpipReplies, TwoSegmentsFirstOnlyForASingleRead)
     link.client->SetIP ("192.0.2.10");
 
     std::string reply;
-    EXPECT_EQ (link.client->GetSite ("/info", true, reply), 1);
+    EXPECT_EQ (link.client->GetSite ("/info", true, reply), SiteResult::received);
     EXPECT_EQ (reply, first);
-    EXPECT_EQ (link.client->GetSite ("/info", false, reply), 1);
+    EXPECT_EQ (link.client->GetSite ("/info", false, reply), SiteResult::received);
     EXPECT_EQ (reply, first + second);
 }
 
@@ -341,12 +348,12 @@ TEST (TcpipReplies, LongRepliesAreCutAtTheirLimits)
 
     std::string reply;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ (link.client->GetSite ("/info", false, reply), 1);
+    ASSERT_EQ (link.client->GetSite ("/info", false, reply), SiteResult::received);
     EXPECT_EQ (reply.size(), TCPIP::readUntilCloseLimit);
     EXPECT_EQ (reply.substr (0, 26), pattern.substr (0, 26));
     EXPECT_LT (millisecondsSince (start), 2000);
 
-    ASSERT_EQ (link.client->GetSite ("/info", true, reply), 1);
+    ASSERT_EQ (link.client->GetSite ("/info", true, reply), SiteResult::received);
     EXPECT_LE (reply.size(), (size_t) TCPIP::singleReadLimit);
 }
 
@@ -396,8 +403,8 @@ TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
 
     PlatformNetwork::Socket socket (PlatformNetwork::Socket::Kind::tcp);
     ASSERT_TRUE (socket.connect (*PlatformNetwork::parseIPv4 ("192.0.2.10"), 80, 1000, {}));
-    EXPECT_EQ (link.client->SendAll (socket, "", 0), -1);
-    EXPECT_EQ (link.client->SendAll (socket, "GET", -1), -2);
+    EXPECT_EQ (link.client->SendAll (socket, "", 0), TCPIP::SendResult::emptyData);
+    EXPECT_EQ (link.client->SendAll (socket, "GET", -1), TCPIP::SendResult::negativeLength);
     EXPECT_TRUE (logHas ("240:::Send String ist leer:::TCP & IP:::"));
     EXPECT_TRUE (logHas ("241:::Keine groeßen Angabe vom Send String:::TCP & IP:::"));
 
@@ -405,8 +412,8 @@ TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
     std::string ignored;
     link.client->ReceiveOnce (socket, ignored);
     const std::string request (100000, 'q');
-    EXPECT_LT (link.client->SendAll (socket, request, (int) request.size()), 0);
-    EXPECT_LT (link.client->SendAll (socket, request, (int) request.size()), 0);
+    EXPECT_EQ (link.client->SendAll (socket, request, (int) request.size()), TCPIP::SendResult::socketFailed);
+    EXPECT_EQ (link.client->SendAll (socket, request, (int) request.size()), TCPIP::SendResult::socketFailed);
 }
 
 // A wait with nothing to read sleeps to its end. Cut to whole milliseconds downwards, the

@@ -86,6 +86,26 @@ TEST_F (ProcessorPresetTest, SavedPresetHoldsTheKnobValuesInTheWritersLayout)
     EXPECT_TRUE (data().GetPresetListChanged());
 }
 
+// A preset file's bytes as the files saved so far hold them: the knobs only, also while both
+// switches are on, so that loading a preset leaves auto gain and dual mono as they are.
+TEST_F (ProcessorPresetTest, APresetIsWrittenByteForByteAsBeforeWithoutTheSwitches)
+{
+    setKnobs (someValues);
+    data().SetAutoGain (true);
+    data().SetDualMono();
+    const auto file = presetFile ("switches.fxb");
+    save (file);
+
+    EXPECT_EQ (readBytes (file),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Root>\r\n"
+               "  <Knob0>0</Knob0>\r\n  <Knob1>0.05</Knob1>\r\n  <Knob2>5</Knob2>\r\n  <Knob3>0.15</Knob3>\r\n"
+               "  <Knob4>0.2</Knob4>\r\n  <Knob5>0.25</Knob5>\r\n  <Knob6>0.3</Knob6>\r\n  <Knob7>0.35</Knob7>\r\n"
+               "  <Knob8>0.4</Knob8>\r\n  <Knob9>0.45</Knob9>\r\n  <Knob10>0.5</Knob10>\r\n  <Knob11>0.55</Knob11>\r\n"
+               "  <Knob12>0.6</Knob12>\r\n  <Knob13>0.65</Knob13>\r\n  <Knob14>0.7</Knob14>\r\n  <Knob15>0.75</Knob15>\r\n"
+               "  <Knob16>0.8</Knob16>\r\n  <Knob17>0.85</Knob17>\r\n  <Knob18>0.9</Knob18>\r\n  <Knob19>11</Knob19>\r\n"
+               "</Root>\r\n");
+}
+
 TEST_F (ProcessorPresetTest, SaveThatCannotWriteIsSilent)
 {
     const juce::String targets[] = {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 using namespace ProcessorFixture;
@@ -345,4 +346,38 @@ TEST_F (ProcessorStateTest, HostParameterWritesGoToTheControlTableAndWhatTheHost
 
     for (const int index : { -1, 41, 1000 })
         EXPECT_EQ (processor->getParameter (index), 0.0f);
+}
+
+// The host state's bytes as sessions saved so far hold them: the framework's wrapper around one
+// line of XML, the twenty knobs, then both switches whether on or off.
+TEST_F (ProcessorStateTest, TheHostStateIsWrittenByteForByteAsBefore)
+{
+    using namespace std::string_literals;
+    const double knobValues[] = { 0.0, 0.05, 5.0, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45,
+                                  0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 11.0 };
+    const auto knobsWritten = "<Root><Knob0>0</Knob0><Knob1>0.05</Knob1><Knob2>5</Knob2><Knob3>0.15</Knob3><Knob4>0.2</Knob4>"
+                              "<Knob5>0.25</Knob5><Knob6>0.3</Knob6><Knob7>0.35</Knob7><Knob8>0.4</Knob8><Knob9>0.45</Knob9>"
+                              "<Knob10>0.5</Knob10><Knob11>0.55</Knob11><Knob12>0.6</Knob12><Knob13>0.65</Knob13>"
+                              "<Knob14>0.7</Knob14><Knob15>0.75</Knob15><Knob16>0.8</Knob16><Knob17>0.85</Knob17>"
+                              "<Knob18>0.9</Knob18><Knob19>11</Knob19>"s;
+    const auto header = "VC2!\xe0\x01\x00\x00<?xml version=\"1.0\" encoding=\"UTF-8\"?> "s;
+    const struct
+    {
+        bool switchesOn;
+        std::string bytes;
+    } cases[] = {
+        { false, header + knobsWritten + "<AutoGain>0</AutoGain><DualMono>0</DualMono></Root>\0"s },
+        { true, header + knobsWritten + "<AutoGain>1</AutoGain><DualMono>1</DualMono></Root>\0"s },
+    };
+
+    for (int i = 0; i < knobCount; ++i)
+        knob (i).setValue (knobValues[i], juce::sendNotificationSync);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.switchesOn ? "switches on" : "switches off");
+        data().SetAutoGain (c.switchesOn);
+        c.switchesOn ? data().SetDualMono() : data().ClearDualMono();
+        const auto state = stateOf (*processor);
+        EXPECT_EQ (std::string (static_cast<const char*> (state.getData()), state.getSize()), c.bytes);
+    }
 }

@@ -148,10 +148,18 @@ TEST (SettingsDocument, BuildWritesOneKnobElementPerValueAndReadsBack)
     values[4] = 0.33f;
     values[19] = 11.0f;
 
-    const auto xml = SettingsDocument::build (values);
-    EXPECT_EQ (childrenOf (xml),
-               "Root: Knob0=0.1 Knob1=2 Knob2=1e-05 Knob3=1.23457e+06 Knob4=0.33 Knob5=0 Knob6=0 Knob7=0 Knob8=0 Knob9=0 "
-               "Knob10=0 Knob11=0 Knob12=0 Knob13=0 Knob14=0 Knob15=0 Knob16=0 Knob17=0 Knob18=0 Knob19=11");
+    const auto knobsWritten = "Root: Knob0=0.1 Knob1=2 Knob2=1e-05 Knob3=1.23457e+06 Knob4=0.33 Knob5=0 Knob6=0 Knob7=0 "
+                              "Knob8=0 Knob9=0 Knob10=0 Knob11=0 Knob12=0 Knob13=0 Knob14=0 Knob15=0 Knob16=0 Knob17=0 "
+                              "Knob18=0 Knob19=11";
+    using Kind = SettingsDocument::FileKind;
+    EXPECT_EQ (childrenOf (SettingsDocument::build ({ values, true, false }, Kind::hostState)),
+               std::string (knobsWritten) + " AutoGain=1 DualMono=0");
+    EXPECT_EQ (childrenOf (SettingsDocument::build ({ values, false, true }, Kind::hostState)),
+               std::string (knobsWritten) + " AutoGain=0 DualMono=1");
+
+    // A preset file carries the knobs alone, whatever the switches.
+    const auto xml = SettingsDocument::build ({ values, true, true }, Kind::presetFile);
+    EXPECT_EQ (childrenOf (xml), knobsWritten);
     EXPECT_EQ (xml->getNumAttributes(), 0);
     for (const auto* child : xml->getChildIterator())
         EXPECT_EQ (child->getNumAttributes(), 0);
