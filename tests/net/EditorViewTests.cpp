@@ -66,7 +66,7 @@ protected:
     // Paints every 50 ms, as a screen would, until the condition holds.
     bool paintUntil (const std::function<bool()>& condition, int milliseconds)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
         while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > deadline)

@@ -4,6 +4,7 @@
 // that outlive their instance). The master's lists are set by hand; a slave links only a
 // unit that answers, so the units it may link run as simulated units.
 #include "NetTestSupport.h"
+#include "TestDeadlines.h"
 #include "host/HostedUnits.h"
 #include "host/PluginHost.h"
 #include "link/InstanceTables.h"
@@ -76,7 +77,7 @@ bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
 // Waits without running the message loop, as while a host creates instances in a row.
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
