@@ -330,7 +330,11 @@ TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
     const CommunicatingInstance master;
     master.setMasterLists ({}, {});   // the master found nothing
     const CommunicatingInstance second;
-    ASSERT_TRUE (pumpUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
+    // Once its registration is accepted the slave tries its unit on a worker; the master would
+    // record the slave's report on a tick of the message loop, so the loop stands still until
+    // the slave has linked, however long that takes.
+    ASSERT_TRUE (pumpUntil ([] { return linesInLog ("Accept Register Thread started") == 1; }, 10000));
+    ASSERT_TRUE (waitUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
     EXPECT_EQ (master.data().GetInstanceDeviceIp (2), "") << "the master's lists are not what linked it";
     ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }));
 
