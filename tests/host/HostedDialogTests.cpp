@@ -14,6 +14,7 @@
 
 #include "HostedFormatTest.h"
 #include "HostedUnits.h"
+#include "TestDeadlines.h"
 #include "sim/SimulatedUnit.h"
 
 #include <X11/keysym.h>
@@ -410,7 +411,7 @@ TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
     closeEditor();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     second.reset();
-    EXPECT_LT (PluginHost::millisecondsSince (start), 2000.0);
+    EXPECT_LT (PluginHost::millisecondsSince (start), TestDeadlines::scaled (2000));
     EXPECT_TRUE (waitUntilGone (chooserTitle, 2000));
     EXPECT_EQ (storedAddress (2), addressB);
 }
