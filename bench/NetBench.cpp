@@ -3,10 +3,13 @@
 //   read; the processor reads one every 40 ms per instance;
 // - one "/knob?" request through TCPIP to a simulated unit, beside a bare socket doing the
 //   same connect, send and one receive to the same unit in the same run: median and 99th
-//   percentile of each, and their ratio, which is what the client itself adds.
+//   percentile of each, and their ratio, which is what the client itself adds;
+// - silent socket waits: the CPU time of a thread that waits 5 ms at a time on a socket that
+//   receives nothing, as a linked instance waits for its unit's status datagrams nearly all
+//   the time, beside the time waited; a wait that spins instead of sleeping misses the target.
 // Opens sockets: run it only inside the private test network (bench/run).
 //
-//   VellmorinNetBench [--parses N] [--requests N]
+//   VellmorinNetBench [--parses N] [--requests N] [--waits N]
 
 #include "BenchFigures.h"
 #include "TestEnvironment.h"
@@ -15,6 +18,7 @@
 #include "core/SafeAndLoad.h"
 #include "link/TCPIP.h"
 #include "link/UnitProtocol.h"
+#include "platform/PlatformNetwork.h"
 #include "sim/SimulatedUnit.h"
 
 #include <arpa/inet.h>
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -123,6 +128,39 @@ bool benchKnobRequest (int requests)
     return failures == 0;
 }
 
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+bool benchSilentWaits (int waits)
+{
+    constexpr int waitMs = 5;
+    constexpr double targetShare = 0.05;   // of the time waited
+    PlatformNetwork::Socket silent (PlatformNetwork::Socket::Kind::udp);
+    if (! silent.isOpen())
+    {
+        std::printf ("silent socket waits: no socket\n");
+        return false;
+    }
+
+    int timedOut = 0;
+    const auto start = Clock::now();
+    const auto cpuBefore = threadCpuMilliseconds();
+    for (int i = 0; i < waits; ++i)
+        timedOut += silent.waitReadable (waitMs, {}) == PlatformNetwork::Wait::timedOut ? 1 : 0;
+    const auto cpu = threadCpuMilliseconds() - cpuBefore;
+    const auto wall = microsecondsSince (start) / 1000.0;
+
+    std::printf ("silent socket waits of %d ms, %d waits (%d timed out): %.1f ms of CPU in %.1f ms waited, %.2f %% "
+                 "(target below %.0f %%: %s)\n",
+                 waitMs, waits, timedOut, cpu, wall, 100.0 * cpu / wall, 100.0 * targetShare,
+                 verdict (cpu < wall * targetShare));
+    return timedOut == waits;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -132,7 +170,8 @@ int main (int argc, char** argv)
 
     benchStatusParsing (intArgument (argc, argv, "--parses", 100000));
     const bool measured = benchKnobRequest (intArgument (argc, argv, "--requests", 2000));
+    const bool waited = benchSilentWaits (intArgument (argc, argv, "--waits", 200));
 
     TestEnvironment::home().deleteRecursively();
-    return measured ? 0 : 1;
+    return measured && waited ? 0 : 1;
 }

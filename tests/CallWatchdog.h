@@ -5,7 +5,10 @@
 // every 100 ms, to free what holds it (the write end of a named pipe opened and closed again
 // ends a reader's wait). A call that cannot be freed, such as an endless read that fills the
 // memory, ends the process a few seconds later, so that a fault ends the test run instead of
-// hanging it or taking the machine's memory.
+// hanging it or taking the machine's memory. The limit and the few seconds are the release
+// build's, scaled for the build (TestDeadlines).
+#include "TestDeadlines.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -30,7 +33,7 @@ public:
     CallWatchdog (std::string nameOfTheCall, std::function<void()> releaseStep, int limitMilliseconds = 3000)
         : callName (std::move (nameOfTheCall)),
           release (std::move (releaseStep)),
-          limit (limitMilliseconds),
+          limit (TestDeadlines::scaled (limitMilliseconds)),
           watcher ([this] { watch(); })
     {
     }
@@ -76,7 +79,7 @@ private:
 
         hasFired = true;
         ADD_FAILURE() << callName << " has not returned after " << limit << " ms";
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (TestDeadlines::scaled (5000));
         while (! returned)
         {
             lock.unlock();

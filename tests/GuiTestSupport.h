@@ -3,6 +3,8 @@
 // What the GUI tests share: the message loop run until something happens, the boxes and
 // menus the plug-in shows, read and answered as a user would, and X errors kept from ending
 // a test process. Message thread.
+#include "TestDeadlines.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -20,7 +22,7 @@ inline void pump (int milliseconds)
 template <typename Condition>
 bool pumpUntil (Condition condition, int limitMs = 3000)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (limitMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)

@@ -11,6 +11,7 @@
 #include "HostedDisplay.h"
 #include "HostedFormatTest.h"
 #include "HostedUnits.h"
+#include "TestDeadlines.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -311,7 +312,7 @@ TEST_P (HostedChooserTest, ClosingTheInstanceClosesItsChooser)
     closeEditor();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     second.reset();
-    EXPECT_LT (PluginHost::millisecondsSince (start), 2000.0);
+    EXPECT_LT (PluginHost::millisecondsSince (start), TestDeadlines::scaled (2000));
     EXPECT_TRUE (waitUntilGone (chooserTitle, 2000));
     EXPECT_EQ (storedAddress (2), addressB);
 }

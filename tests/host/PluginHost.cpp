@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "TestDeadlines.h"
+
 PluginHost::PluginHost (Format format, const juce::File& binary)
     : pluginFormat (format),
       pluginFile (pluginFileFor (format, binary))
@@ -79,7 +81,7 @@ void PluginHost::pumpMessages (int milliseconds)
 
 bool PluginHost::pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + TestDeadlines::scaled (timeoutMilliseconds);
 
     while (! condition())
     {

@@ -42,7 +42,8 @@ public:
     // Runs the message loop for the given time.
     static void pumpMessages (int milliseconds);
 
-    // Runs the message loop until the condition holds or the time is up; true when it held.
+    // Runs the message loop until the condition holds or the time is up (the time of the
+    // release build, scaled for this build: TestDeadlines); true when it held.
     static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
     // Milliseconds since a reading of juce::Time::getMillisecondCounterHiRes().

@@ -66,7 +66,7 @@ protected:
     // Paints every 50 ms, as a screen would, until the condition holds.
     bool paintUntil (const std::function<bool()>& condition, int milliseconds)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
         while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > deadline)
@@ -438,11 +438,12 @@ TEST_F (EditorViewTest, ClosingDuringASearchFromTheEntryReturnsAtOnce)
     ASSERT_TRUE (paintUntil ([&] { return data().GetDeviceFinderRunning(); }, 2000));
     PluginHost::pumpMessages (50);
 
+    // The search would hold a close that waited for it for three connection probes of 5 s.
     auto start = juce::Time::getMillisecondCounterHiRes();
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, TestDeadlines::scaled (200));
 
     start = juce::Time::getMillisecondCounterHiRes();
     processor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, TestDeadlines::scaled (2000));
 }

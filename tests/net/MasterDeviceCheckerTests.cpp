@@ -1,6 +1,8 @@
 // The master's re-discovery against simulated units in the private test network: the lists
 // of found and free units, the wait for a running unit search, and the ten-second rhythm.
 #include "NetTestSupport.h"
+#include "TestDeadlines.h"
+#include "core/WorkerThreads.h"
 #include "host/PluginHost.h"
 #include "link/Broadcast.h"
 #include "link/MasterDeviceChecker.h"
@@ -32,7 +34,7 @@ struct Master
     bool checkOnce()
     {
         checker.CheckNow();
-        checker.WaitUntilCheckDone (5000);
+        checker.WaitUntilCheckDone (TestDeadlines::scaled (5000));
         return link.data->GetDeviceCheckDone();
     }
 
@@ -94,7 +96,9 @@ TEST (MasterDeviceChecker, ListsTheUnitsThatAnswerAndThoseNoInstanceUses)
         }
 
         EXPECT_TRUE (logHas ("0:::Check Device Thread started:::MasterDeviceChecker:::"));
-        EXPECT_TRUE (logHas ("0:::Check Device Thread ended:::MasterDeviceChecker:::"));
+        // The thread reports its check done before it logs its end.
+        EXPECT_TRUE (waitWhile ([] { return ! logHas ("0:::Check Device Thread ended:::MasterDeviceChecker:::"); }, 5,
+                                deadlineIn (TestDeadlines::scaled (2000))));
     }
 }
 

@@ -129,7 +129,9 @@ bool buttonsReleasedAndNothingModal()
 std::string stateOfTheButtons()
 {
     return "buttons JUCE holds down: " + std::to_string (juce::ModifierKeys::currentModifiers.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers)
-         + ", modal components: " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+         + ", modal components: " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
+         + ", the active application: " + std::to_string (juce::Process::isForegroundProcess())
+         + ", a focused component: " + std::to_string (juce::Component::getCurrentlyFocusedComponent() != nullptr);
 }
 
 bool menuOnTheDesktop()
@@ -281,6 +283,8 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
         metAtThePress = stateOfTheButtons();
         pointer.press (which, true);
         const bool opened = waitFor ([] { return menuShowing(); }, which == 3 ? 3000 : 500);
+        if (! opened)
+            metAtThePress += "; after the wait: " + stateOfTheButtons() + ", focused: " + std::to_string (editor.getPeer()->isFocused());
         juce::PopupMenu::dismissAllActiveMenus();   // before the release, which could pick an item
         // The release must reach the plug-in's window, not a menu still on its way out: JUCE
         // would hold the button down and take the next press for a drag.

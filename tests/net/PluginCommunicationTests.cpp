@@ -4,6 +4,7 @@
 // that outlive their instance). The master's lists are set by hand; a slave links only a
 // unit that answers, so the units it may link run as simulated units.
 #include "NetTestSupport.h"
+#include "TestDeadlines.h"
 #include "host/HostedUnits.h"
 #include "host/PluginHost.h"
 #include "link/InstanceTables.h"
@@ -76,7 +77,7 @@ bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
 // Waits without running the message loop, as while a host creates instances in a row.
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
@@ -329,7 +330,11 @@ TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
     const CommunicatingInstance master;
     master.setMasterLists ({}, {});   // the master found nothing
     const CommunicatingInstance second;
-    ASSERT_TRUE (pumpUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
+    // Once its registration is accepted the slave tries its unit on a worker; the master would
+    // record the slave's report on a tick of the message loop, so the loop stands still until
+    // the slave has linked, however long that takes.
+    ASSERT_TRUE (pumpUntil ([] { return linesInLog ("Accept Register Thread started") == 1; }, 10000));
+    ASSERT_TRUE (waitUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
     EXPECT_EQ (master.data().GetInstanceDeviceIp (2), "") << "the master's lists are not what linked it";
     ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }));
 

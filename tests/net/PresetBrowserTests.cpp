@@ -4,6 +4,7 @@
 // written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "PresetNameLengths.h"
 #include "PresetPageFixture.h"
+#include "TestDeadlines.h"
 #include "WindowSnapshots.h"
 #include "host/HostedDisplay.h"
 
@@ -351,11 +352,11 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
         }
     };
     // What a change shows is painted: until the window has not been painted for a second, at
-    // most for 5 s (a page that paints without end never gets there). Under the sanitizers on
-    // two cores a last paint of the change came after 300 ms of quiet.
+    // most for 5 s of the release build (a page that paints without end never gets there).
+    // Under the sanitizers on two cores a last paint of the change came after 300 ms of quiet.
     const auto paintWhatChanged = [&]
     {
-        for (int quiet = 0, waited = 0; quiet < 1000 && waited < 5000; waited += 100)
+        for (int quiet = 0, waited = 0; quiet < 1000 && waited < TestDeadlines::scaled (5000); waited += 100)
         {
             const int before = window.paints;
             swingMeters (100);

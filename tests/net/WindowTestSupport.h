@@ -3,6 +3,7 @@
 // What the tests of the plug-in's windows share: instances with their window open in this
 // process, bounded waits that keep the message loop running, and the settings files a fresh
 // install would find. Message thread.
+#include "TestDeadlines.h"
 #include "TestEnvironment.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
@@ -25,7 +26,7 @@ inline constexpr int answerTimeoutMs = 10000;
 
 inline bool waitFor (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
