@@ -272,7 +272,7 @@ TEST_F (DeviceDialogTest, AVst2WindowClosedUnderItsChooserLeavesNothingOfItForLa
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST);
     const juce::ScopeGuard nextPluginUnwrapped { [] { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); } };
     first.open();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewNoDevice));
+    ASSERT_TRUE (first.reachesView (ViewNoDevice));
 
     auto& data = first.data();
     data.SetBroadcastIp (1, unitA);
@@ -338,15 +338,15 @@ TEST_F (DeviceDialogTest, TheStoredUnitAnsweringLateClosesTheChooserAndIsLinked)
     storeAddress (2, unitB);
     storeSerial (2, storedIdentity.serial);
     first.open();
-    ASSERT_TRUE (first.reachesView (VellmorinEditor::ViewStereo));
+    ASSERT_TRUE (first.reachesView (ViewStereo));
 
     second.open();
     ASSERT_NE (waitForChooser (DeviceDialogs::Holder::deviceChoice), nullptr);
-    EXPECT_EQ (second.editor->GetViewMode(), VellmorinEditor::ViewLoading);
+    EXPECT_EQ (second.editor->GetViewMode(), ViewLoading);
     EXPECT_TRUE (second.data().GetAskedAboutOtherUnits());
 
     deviceB.setFault (SimulatedUnit::Fault::none);
-    EXPECT_TRUE (second.reachesView (VellmorinEditor::ViewStereo, answerTimeoutMs)) << "the window stays on " << second.editor->GetViewMode();
+    EXPECT_TRUE (second.reachesView (ViewStereo, answerTimeoutMs)) << "the window stays on " << second.editor->GetViewMode();
     EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice), nullptr) << "the chooser stays open over the linked unit";
     EXPECT_FALSE (second.data().GetWaitingForDeviceChoice());
     EXPECT_FALSE (second.data().GetAskedAboutOtherUnits());
