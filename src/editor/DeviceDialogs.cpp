@@ -19,6 +19,8 @@ JUCE_IMPLEMENT_SINGLETON (DeviceDialogs)
 
 DeviceDialogs::~DeviceDialogs()
 {
+    // No chooser outlives its look.
+    WindowKeeper::EmptySlots();
     clearSingletonInstance();
 }
 
@@ -102,7 +104,7 @@ void DeviceDialogs::AlertWrongSerialOneDevice (const Instance& instance, const B
         offered = { broadcaster->GetAnswerIp (1), broadcaster->GetAnswerName (1) };
 
     auto* window = new MyAlertWindow ("Where is my Friend?", juce::Colour (oneUnitQuestionBackground), instance, offered, message);
-    WindowKeeper::Keep (window, instance.data.get());
+    WindowKeeper::Keep (window, instance.data.get(), WindowKeeper::Kind::unitQuestion);
     window->setAlwaysOnTop (true);
 
     auto& desktop = juce::Desktop::getInstance();
@@ -141,12 +143,7 @@ void DeviceDialogs::OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindo
                                  std::vector<std::string> addresses)
 {
     auto* shown = window.get();
-    auto& held = getInstance()->HeldBy (holder);
-
-    // The window replaced leaves the modal state as it goes, so its own answer (none) still
-    // reaches the instance that waits for it.
-    held.window = std::move (window);
-    held.owner = instance.data.get();
+    WindowKeeper::KeepInSlot (holder, std::move (window), instance.data.get());
 
     ChooserAnswer answer { std::move (instance), std::move (addresses), shown };
     shown->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answer)), false);
@@ -166,31 +163,6 @@ void DeviceDialogs::ChooserAnswer::operator() (int result) const
     StopWaiting (instance);
 }
 
-void DeviceDialogs::CloseChoosersOf (const GlobalData* owner)
-{
-    auto* dialogs = getInstanceWithoutCreating();
-    if (dialogs == nullptr)
-        return;
-
-    for (auto* held : { &dialogs->deviceChoiceAlert, &dialogs->otherDevicesAlert })
-        if (held->owner == owner)
-            held->window.reset();
-}
-
-void DeviceDialogs::CloseQuestionsOf (const GlobalData* owner)
-{
-    CloseChoosersOf (owner);
-
-    std::vector<juce::Component::SafePointer<MyAlertWindow>> questions;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* question = dynamic_cast<MyAlertWindow*> (desktop.getComponent (i)); question != nullptr && question->Asks (owner))
-            questions.emplace_back (question);
-
-    for (auto& question : questions)
-        delete question.getComponent();
-}
-
 juce::LookAndFeel& DeviceDialogs::ChooserLookAndFeel()
 {
     return getInstance()->chooserLookAndFeel;
@@ -198,8 +170,7 @@ juce::LookAndFeel& DeviceDialogs::ChooserLookAndFeel()
 
 juce::AlertWindow* DeviceDialogs::GetHeld (Holder holder)
 {
-    auto* dialogs = getInstanceWithoutCreating();
-    return dialogs != nullptr ? dialogs->HeldBy (holder).window.get() : nullptr;
+    return dynamic_cast<juce::AlertWindow*> (WindowKeeper::GetInSlot (holder));
 }
 
 //==============================================================================

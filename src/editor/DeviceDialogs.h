@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -13,8 +15,8 @@ class TCPIP;
 
 // The dialogs that ask the engineer which unit to link, shared by every instance of the
 // process: a chooser opened by one instance replaces the chooser of the same kind that another
-// one still shows. Message thread only. (The other windows an instance opens on its own are
-// kept by the WindowKeeper.)
+// one still shows. Message thread only. The WindowKeeper holds them, with the other windows
+// an instance opens on its own, and closes them.
 //
 // A dialog belongs to the instance that raised it, not to the window that opened it: it keeps
 // that instance's objects alive itself, answers nothing once the instance has closed, and is
@@ -32,11 +34,7 @@ public:
         std::shared_ptr<const ProductConstants> constants;
     };
 
-    enum class Holder
-    {
-        deviceChoice,   // the unit choice and the occupied units
-        otherDevices    // the units with another serial number
-    };
+    using Holder = WindowKeeper::Slot;
 
     // The answer of a chooser, given to the framework as its modal callback: the unit at the
     // chosen entry of the combo box "device", or none.
@@ -61,12 +59,6 @@ public:
     static void OpenChooser (Holder holder, std::unique_ptr<juce::AlertWindow> window, Instance instance,
                              std::vector<std::string> addresses);
 
-    // Closes the choosers that belong to this instance: called as the instance closes.
-    static void CloseChoosersOf (const GlobalData* owner);
-    // Closes every question about other units that this instance shows, the choosers and the
-    // one-unit question, without an answer: the instance linked its own unit meanwhile.
-    static void CloseQuestionsOf (const GlobalData* owner);
-
     // The look of the unit choice: shared, so that no window's look outlives its owner.
     static juce::LookAndFeel& ChooserLookAndFeel();
 
@@ -89,14 +81,6 @@ public:
 private:
     DeviceDialogs() = default;
 
-    struct Held
-    {
-        std::unique_ptr<juce::AlertWindow> window;
-        const GlobalData* owner = nullptr;
-    };
-
-    Held& HeldBy (Holder holder) { return holder == Holder::deviceChoice ? deviceChoiceAlert : otherDevicesAlert; }
-
     static void AlertMoreThenOneDevice (const Instance& instance);
     static void AlertWrongSerialMoreDevices (const Instance& instance);
     static void AlertWrongSerialOneDevice (const Instance& instance, const Broadcast* broadcaster);
@@ -108,5 +92,4 @@ private:
     static juce::StringArray AddressItems (const GlobalData& data);
 
     juce::LookAndFeel_V3 chooserLookAndFeel;
-    Held deviceChoiceAlert, otherDevicesAlert;
 };

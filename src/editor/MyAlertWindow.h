@@ -30,9 +30,6 @@ public:
     void resized() override;
     void closeButtonPressed() override;
 
-    // Whether the question is this instance's.
-    bool Asks (const GlobalData* owner) const noexcept { return instance.data.get() == owner; }
-
     juce::TextButton& GetOkButton() noexcept { return *okButton; }
     juce::TextButton& GetCancelButton() noexcept { return *cancelButton; }
     juce::Label& GetMessageLabel() noexcept { return *messageLabel; }

@@ -9,7 +9,6 @@
 #include "ui/Knob.h"
 #include "ui/MyImageButton.h"
 
-#include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
 #include "link/Broadcast.h"
 #include "link/ChangeSender.h"
@@ -93,7 +92,6 @@ VellmorinProcessor::~VellmorinProcessor()
 
     const juce::MessageManagerLock messageLock;   // components die where they live
     // A question of a closed track means nothing.
-    DeviceDialogs::CloseChoosersOf (globalData.get());
     WindowKeeper::CloseAllOf (globalData.get());
     knobs.clear();
 

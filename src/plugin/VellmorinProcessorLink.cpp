@@ -10,7 +10,6 @@
 #include "core/ProductConstants.h"
 #include "core/SafeAndLoad.h"
 
-#include "editor/DeviceDialogs.h"
 #include "link/Broadcast.h"
 #include "link/DeviceFinder.h"
 #include "link/InstanceTables.h"
@@ -19,6 +18,8 @@
 #include "link/UnitLink.h"
 #include "link/UnitProtocol.h"
 #include "link/UnitQueries.h"
+
+#include "ui/WindowKeeper.h"
 
 namespace
 {
@@ -274,6 +275,6 @@ void VellmorinProcessor::CloseQuestionsAboutOtherUnits()
     data.CheckShowOtherDevicesAlert();
     data.CheckShowOtherDeviceAlert();
     data.CheckShowDevicesOccupiedAlert();
-    DeviceDialogs::CloseQuestionsOf (globalData.get());
+    WindowKeeper::CloseUnitQuestionsOf (globalData.get());
     data.SetWaitingForDeviceChoice (false);
 }

@@ -105,10 +105,7 @@ protected:
     void TearDown() override
     {
         for (auto* link : { &first, &second })
-        {
-            DeviceDialogs::CloseChoosersOf (link->data.get());
             WindowKeeper::CloseAllOf (link->data.get());
-        }
         ProgramLauncher::SetLauncher ({});
         PluginHost::pumpMessages (20);
     }
