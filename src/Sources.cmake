@@ -87,6 +87,7 @@ set(VELLMORIN_EDITOR_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Plugin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/Settings_Balance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MousePopUpMenue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/UpdateBoxes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/AboutUs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MeterNadelSchatten.cpp

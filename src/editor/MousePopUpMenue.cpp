@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/ProductConstants.h"
 #include "core/ViewMode.h"
+#include "UpdateBoxes.h"
 #include "link/CallHome.h"
 #include "platform/ProgramLauncher.h"
 #include "ui/WindowKeeper.h"
@@ -189,7 +190,7 @@ void MousePopUpMenue::StartManualUpdateCheck()
     if (updateCheckRunning->exchange (true))
         return;
 
-    auto check = std::make_shared<CallHome> (instance.data.get(), instance.constants.get(),
+    auto check = std::make_shared<CallHome> (instance.data.get(), instance.constants.get(), UpdateBoxes::Create(),
                                              CallHome::Options { updateServer, {} });
     const bool started = startWorker ([check, running = updateCheckRunning, data = instance.data,
                                        constants = instance.constants, menu = juce::WeakReference<MousePopUpMenue> (this)]

@@ -12,6 +12,7 @@
 #include "core/KnobIndex.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
+#include "UpdateBoxes.h"
 #include "link/CallHome.h"
 #include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
@@ -43,7 +44,7 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       globalData (processorToShow.GetGlobalData()),
       globalSettings (processorToShow.GetGlobalSettings()),
       pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); }, PictureDeliveries()),
-      callHome (std::make_shared<CallHome> (globalData, globalSettings))
+      callHome (std::make_shared<CallHome> (globalData, globalSettings, UpdateBoxes::Create()))
 {
     CreatePresetView();
     CreateNeedles();

@@ -9,7 +9,7 @@
 #include "platform/PlatformFolders.h"
 #include "platform/ProgramLauncher.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <map>
 #include <mutex>
@@ -103,27 +103,19 @@ void logAnswered (const std::string& product)
     writeLog (0, "Delete Choose Device and v3 done", __FILE__, __LINE__, product);
 }
 
-// Asked on the message thread; the worker does not wait for the answer. The callback holds
-// the page's address and the product name by value: it may run after the instance is gone.
-void askAboutUpdate (const std::string& page, const std::string& product)
+// Asked on the message thread; the worker does not wait for the answer. The answer holds the
+// page's address and the product name by value: it may come after the instance is gone.
+void askAboutUpdate (std::shared_ptr<UpdateQuestion> question, const std::string& page, const std::string& product)
 {
-    juce::MessageManager::callAsync ([page, product]
+    juce::MessageManager::callAsync ([question = std::move (question), page, product]
     {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Plug-in update available",
-                                            "Do you want to download the latest version of the plug-in?", "OK", "Cancel",
-                                            nullptr, juce::ModalCallbackFunction::create ([page, product] (int result)
+        question->AskAboutDailyUpdate ([page, product] (bool download)
         {
-            if (result == 1)
+            if (download)
                 ProgramLauncher::Open (page);
             logAnswered (product);
-        }));
+        });
     });
-}
-
-void tellServerUnavailable()
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Server is unavailable",
-                                            "Please check your internet connection");
 }
 
 // What a manual check's reply comes to, carried by value to the message thread.
@@ -147,11 +139,11 @@ ManualOutcome manualOutcomeOf (const UpdateRequest::Result& reply)
 }
 
 // Message thread. The link is stored with the box, so that a dropped answer changes nothing.
-void showManualOutcome (const ManualOutcome& outcome, const std::string& serverAddress)
+void showManualOutcome (UpdateQuestion& question, const ManualOutcome& outcome, const std::string& serverAddress)
 {
     if (outcome.box == ManualOutcome::Box::serverUnavailable)
     {
-        tellServerUnavailable();
+        question.TellServerUnavailable();
         return;
     }
 
@@ -160,25 +152,18 @@ void showManualOutcome (const ManualOutcome& outcome, const std::string& serverA
         downloadLink() = outcome.link;
     }
 
-    using Icon = juce::MessageBoxIconType;
     if (outcome.box == ManualOutcome::Box::updateAvailable)
-        juce::AlertWindow::showOkCancelBox (Icon::NoIcon, "Plug-In update available",
-                                            "Do you want to download the latest version of the Plug-In?", "Download", "Cancel",
-                                            nullptr, juce::ModalCallbackFunction::create (
-                                                         CallHome::ManuelUpdate_AlertWindowResultWorker { serverAddress }));
+        question.AskAboutManualUpdate (CallHome::ManuelUpdate_AlertWindowResultWorker { serverAddress });
     else
-        juce::AlertWindow::showMessageBoxAsync (Icon::InfoIcon, "Perfect", "you are on the latest version");
+        question.TellLatestVersion();
 }
 } // namespace
 
-CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constants)
-    : CallHome (globalDataToUse, constants, {})
-{
-}
-
-CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constants, Options options)
+CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constants,
+                    std::shared_ptr<UpdateQuestion> questionToAsk, Options options)
     : globalData (globalDataToUse),
       globalSettings (constants),
+      question (std::move (questionToAsk)),
       serverAddress (! options.serverAddress.empty() || constants == nullptr
                          ? options.serverAddress : "https://" + constants->GetUpdateServerHost()),
       clock (options.clock != nullptr ? std::move (options.clock) : [] { return juce::Time::getCurrentTime(); })
@@ -206,8 +191,8 @@ void CallHome::calling()
         return;
 
     const auto reading = UpdateReply::Read (reply.body);
-    if (reading.kind == UpdateReply::Kind::updateAvailable)
-        askAboutUpdate (pageAddress (serverAddress, reading.link), globalSettings->GetProductName());
+    if (reading.kind == UpdateReply::Kind::updateAvailable && question != nullptr)
+        askAboutUpdate (question, pageAddress (serverAddress, reading.link), globalSettings->GetProductName());
 }
 
 int CallHome::ManuelUpdate (std::function<bool()> answerWanted)
@@ -223,14 +208,14 @@ int CallHome::ManuelUpdate (std::function<bool()> answerWanted)
 
     const auto reply = UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::post,
                                             [this] { return StopRequested(); });
-    if (! reply.replied || StopRequested())
+    if (! reply.replied || StopRequested() || question == nullptr)
         return 1;
 
-    juce::MessageManager::callAsync ([outcome = manualOutcomeOf (reply), server = serverAddress,
+    juce::MessageManager::callAsync ([asked = question, outcome = manualOutcomeOf (reply), server = serverAddress,
                                       wanted = std::move (answerWanted)]
     {
         if (wanted == nullptr || wanted())
-            showManualOutcome (outcome, server);
+            showManualOutcome (*asked, outcome, server);
     });
     return 1;
 }
@@ -241,9 +226,9 @@ std::string CallHome::GetDownloadLink()
     return downloadLink();
 }
 
-void CallHome::ManuelUpdate_AlertWindowResultWorker::operator() (int result) const
+void CallHome::ManuelUpdate_AlertWindowResultWorker::operator() (bool download) const
 {
-    if (result == 1)
+    if (download)
         ProgramLauncher::Open (pageAddress (serverAddress, GetDownloadLink()));
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "UpdateQuestion.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 class GlobalData;
@@ -18,9 +21,9 @@ class ProductConstants;
 //
 // Nothing here holds a host: both checks run on a worker, the request ends after
 // UpdateRequest's time-out, or within a few tens of milliseconds of the quit request or
-// Cancel; every box is shown on the message thread, asynchronously, and its callback keeps
-// copies of what it needs, so it outlives the instance safely. The owner of a check shares
-// the object with the worker that runs it.
+// Cancel. The check decides the outcome; the question it is given shows it, on the message
+// thread, and its answer keeps copies of what it needs, so it outlives the instance safely.
+// The owner of a check shares the object with the worker that runs it.
 class CallHome
 {
 public:
@@ -30,8 +33,9 @@ public:
         std::function<juce::Time()> clock;    // empty: the current time
     };
 
-    CallHome (GlobalData* globalData, const ProductConstants* constants);
-    CallHome (GlobalData* globalData, const ProductConstants* constants, Options options);
+    // Without a question (null) the outcome is shown to nobody.
+    CallHome (GlobalData* globalData, const ProductConstants* constants, std::shared_ptr<UpdateQuestion> question,
+              Options options = {});
 
     CallHome (const CallHome&) = delete;
     CallHome& operator= (const CallHome&) = delete;
@@ -65,12 +69,12 @@ public:
     // The link of the last reply a manual check read, in any instance of this module.
     static std::string GetDownloadLink();
 
-    // The manual question's answer: 1 ("Download") opens the page of the link stored at the
+    // The manual question's answer: "Download" opens the page of the link stored at the
     // moment of the answer.
     struct ManuelUpdate_AlertWindowResultWorker
     {
         std::string serverAddress;
-        void operator() (int result) const;
+        void operator() (bool download) const;
     };
 
     std::string GetServerAddress() const { return serverAddress; }
@@ -91,6 +95,7 @@ private:
 
     GlobalData* const globalData;
     const ProductConstants* const globalSettings;
+    const std::shared_ptr<UpdateQuestion> question;
     const std::string serverAddress;
     const std::function<juce::Time()> clock;
     std::atomic<bool> cancelled { false };

@@ -8,6 +8,7 @@
 
 #include "core/WorkerThreads.h"
 #include "editor/MousePopUpMenue.h"
+#include "editor/UpdateBoxes.h"
 #include "link/CallHome.h"
 #include "platform/UpdateRequest.h"
 #include "sim/UpdateServer.h"
@@ -56,7 +57,8 @@ protected:
 
     std::shared_ptr<CallHome> check (juce::Time today = december (13))
     {
-        return std::make_shared<CallHome> (data.get(), &constants, CallHome::Options { server.baseAddress(), [today] { return today; } });
+        return std::make_shared<CallHome> (data.get(), &constants, UpdateBoxes::Create(),
+                                           CallHome::Options { server.baseAddress(), [today] { return today; } });
     }
 
     // The automatic check as the editor runs it: on a worker that shares the object.
@@ -247,8 +249,8 @@ TEST_F (CallHomeTest, NoReplyShowsNothing)
     // On the test network, but nothing listens there: the connection is refused at once.
     const CallHome::Options nobody { "http://192.0.2.31", [] { return december (13); } };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ (CallHome (data.get(), &constants, nobody).ManuelUpdate(), 1);
-    CallHome (data.get(), &constants, nobody).calling();
+    EXPECT_EQ (CallHome (data.get(), &constants, UpdateBoxes::Create(), nobody).ManuelUpdate(), 1);
+    CallHome (data.get(), &constants, UpdateBoxes::Create(), nobody).calling();
     pump (100);
     EXPECT_EQ (findAlertWindow(), nullptr);
     EXPECT_LT (millisecondsSince (start), 5000);

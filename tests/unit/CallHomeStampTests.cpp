@@ -41,7 +41,7 @@ protected:
         makerFolder().deleteFile();
     }
 
-    CallHome checkOn (juce::Time today) { return CallHome (&data, &constants, { "http://192.0.2.30", [today] { return today; } }); }
+    CallHome checkOn (juce::Time today) { return CallHome (&data, &constants, nullptr, { "http://192.0.2.30", [today] { return today; } }); }
 
     ProductConstants constants;
     GlobalData data {&constants, SafeAndLoad::GuiSettingsWriter (&constants)};
