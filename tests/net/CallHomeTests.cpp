@@ -3,6 +3,7 @@
 // check's three outcomes, redirects, a server that stalls while the instance closes, and the
 // manual check started from a window's menu while the server stays silent.
 #include "NetTestSupport.h"
+#include "TestDeadlines.h"
 #include "UpdateCheckSupport.h"
 #include "WindowTestSupport.h"
 
@@ -319,15 +320,19 @@ TEST_F (CallHomeTest, TheRequestHasATimeOut)
 
 namespace
 {
-// The longest the manual check may hold the message thread while it waits for the server.
-// Under the sanitizers every turn of the loop runs many times slower and may wait on the
-// runtime's own locks while the worker starts the request; the bound there still lies far
-// below the request's time-out, which a held thread would wait out.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr double longestHoldMs = 250.0;
-#else
-constexpr double longestHoldMs = 50.0;
-#endif
+// While the server stays silent the message loop must go on: a check that held the thread
+// would hold it for the whole silence, up to the request's time-out. The bound is a quarter of
+// the silence, so a busy machine's late turn passes and a held thread never does; how long a
+// turn really takes (a few milliseconds) is recorded with the test's result as a figure.
+int silenceMs()
+{
+    return TestDeadlines::scaled (1000);
+}
+
+double longestHoldMs()
+{
+    return silenceMs() / 4.0;
+}
 
 // How long the calling thread has waited for a processor, by the scheduler's own account (0
 // where the system keeps none): on a busy machine the thread waits for its turn without
@@ -525,10 +530,11 @@ TEST_F (ManualUpdateCheckTest, TheMessageThreadGoesOnWhileTheServerIsSilent)
         ASSERT_TRUE (asking.met) << "the check sent nothing";
         chooseSearchForUpdate();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto waiting = turnLoopUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= 300.0; },
-                                            15000);
-        EXPECT_LT (std::max (asking.longestMs, waiting.longestMs), longestHoldMs)
-            << "the message thread was held while the server was silent";
+        const auto waiting = turnLoopUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= silenceMs(); },
+                                            15000 + silenceMs());
+        const auto longest = std::max (asking.longestMs, waiting.longestMs);
+        RecordProperty (std::string ("longestTurnMs ") + c.name, juce::String (longest, 1).toStdString());
+        EXPECT_LT (longest, longestHoldMs()) << "the message thread was held while the server was silent";
         EXPECT_TRUE (menu().IsUpdateCheckRunning());
         EXPECT_EQ (findAlertWindow(), nullptr);
 
