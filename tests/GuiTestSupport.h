@@ -3,7 +3,7 @@
 // What the GUI tests share: the message loop run until something happens, the boxes and
 // menus the plug-in shows, read and answered as a user would, and X errors kept from ending
 // a test process. Message thread.
-#include "TestDeadlines.h"
+#include "TestWaits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,23 +14,8 @@
 
 namespace GuiTestSupport
 {
-inline void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int limitMs = 3000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (limitMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pump (10);
-    }
-    return true;
-}
+using TestWaits::pump;
+using TestWaits::pumpUntil;
 
 inline juce::AlertWindow* findAlertWindow()
 {

@@ -1,6 +1,6 @@
 #include "PluginHost.h"
 
-#include "TestDeadlines.h"
+#include "TestWaits.h"
 
 PluginHost::PluginHost (Format format, const juce::File& binary)
     : pluginFormat (format),
@@ -76,22 +76,12 @@ juce::String PluginHost::formatName (Format format)
 void PluginHost::pumpMessages (int milliseconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    TestWaits::pump (milliseconds);
 }
 
 bool PluginHost::pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + TestDeadlines::scaled (timeoutMilliseconds);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-            return false;
-
-        pumpMessages (10);
-    }
-
-    return true;
+    return TestWaits::pumpUntil (condition, timeoutMilliseconds);
 }
 
 double PluginHost::millisecondsSince (double start)

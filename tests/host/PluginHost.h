@@ -43,7 +43,8 @@ public:
     static void pumpMessages (int milliseconds);
 
     // Runs the message loop until the condition holds or the time is up (the time of the
-    // release build, scaled for this build: TestDeadlines); true when it held.
+    // release build, scaled for this build: TestWaits::pumpUntil); true when it held. No
+    // default time: each wait of a hosted scenario names its own.
     static bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
     // Milliseconds since a reading of juce::Time::getMillisecondCounterHiRes().

@@ -3,6 +3,7 @@
 // switch views, the live display of the unit, and closing at any moment. Snapshots of each
 // view are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
+#include "TestWaits.h"
 #include "WindowTestSupport.h"
 #include "WindowSnapshots.h"
 #include "host/PluginHost.h"
@@ -66,15 +67,11 @@ protected:
     // Paints every 50 ms, as a screen would, until the condition holds.
     bool paintUntil (const std::function<bool()>& condition, int milliseconds)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
-        while (! condition())
+        return TestWaits::waitUntil (condition, milliseconds, [this]
         {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
             PluginHost::pumpMessages (50);
             render();
-        }
-        return true;
+        });
     }
 
     void render() { editor->createComponentSnapshot (editor->getLocalBounds()); }

@@ -4,7 +4,7 @@
 // that outlive their instance). The master's lists are set by hand; a slave links only a
 // unit that answers, so the units it may link run as simulated units.
 #include "NetTestSupport.h"
-#include "TestDeadlines.h"
+#include "TestWaits.h"
 #include "host/HostedUnits.h"
 #include "host/PluginHost.h"
 #include "link/InstanceTables.h"
@@ -69,22 +69,12 @@ struct RunningUnits
     std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
 
-bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    return PluginHost::pumpUntil (condition, milliseconds);
-}
+using TestWaits::pumpUntil;
 
 // Waits without running the message loop, as while a host creates instances in a row.
 bool waitUntil (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (5);
-    }
-    return true;
+    return TestWaits::waitUntil (condition, milliseconds, [] { juce::Thread::sleep (5); });
 }
 
 class PluginCommunicationTest : public testing::Test
@@ -219,7 +209,7 @@ TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
     EXPECT_EQ (PluginCommunication::GetMessage (1), PluginCommunication::MsgRegister) << "kept for the next tick";
 
     tables().Clear (2);
-    EXPECT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }, 5000));
     EXPECT_TRUE (logHas ("1:::Accept Register:::PluginCommunication:::"));
 }
 
@@ -231,13 +221,13 @@ TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
     master.data().SetDeviceCheckDone (false);
     const CommunicatingInstance slave;
 
-    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }));
+    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }, 5000));
     PluginHost::pumpMessages (600);
     EXPECT_EQ (PluginCommunication::GetMessage (1), PluginCommunication::MsgRequestIp) << "the request waits";
     EXPECT_TRUE (slave.data().GetDeviceFinderRunning());
 
     master.data().SetDeviceCheckDone (true);
-    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceFound(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceFound(); }, 5000));
     EXPECT_EQ (slave.data().GetDeviceIp(), unitA);
 }
 
@@ -336,7 +326,7 @@ TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
     ASSERT_TRUE (pumpUntil ([] { return linesInLog ("Accept Register Thread started") == 1; }, 10000));
     ASSERT_TRUE (waitUntil ([&] { return second.data().GetDeviceFound(); }, 10000));
     EXPECT_EQ (master.data().GetInstanceDeviceIp (2), "") << "the master's lists are not what linked it";
-    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }));
+    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB; }, 5000));
 
     const CommunicatingInstance third;   // stored the unit the second drives: offered nothing free, so asked
     ASSERT_TRUE (pumpUntil ([&] { return linesInLog (":::IP Selected:::") == 2; }, 10000));
@@ -355,7 +345,7 @@ TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
     auto second = std::make_unique<CommunicatingInstance>();
     const CommunicatingInstance third;
 
-    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; }));
+    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; }, 5000));
     EXPECT_EQ (master.data().GetInstanceIpCount(), 3);
 
     second.reset();
@@ -386,8 +376,8 @@ TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNew
     auto master = std::make_unique<CommunicatingInstance>();
     master->setMasterLists ({}, {});
     const CommunicatingInstance slave;
-    ASSERT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }));
-    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! slave.data().GetDeviceFinderRunning(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == 0; }, 5000));
 
     master.reset();
     EXPECT_EQ (PluginCommunication::GetInstanceCount(), 1);
@@ -399,7 +389,7 @@ TEST_F (PluginCommunicationTest, WhenTheMasterClosesASlaveTakesOverAndAnswersNew
     const CommunicatingInstance newcomer;
     EXPECT_EQ (newcomer.number(), 3);
     EXPECT_FALSE (newcomer.data().GetIsMaster());
-    EXPECT_TRUE (pumpUntil ([&] { return ! newcomer.data().GetDeviceFinderRunning(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! newcomer.data().GetDeviceFinderRunning(); }, 5000));
     EXPECT_EQ (linesInLog ("Me is master"), 2);
 }
 
@@ -418,7 +408,7 @@ TEST_F (PluginCommunicationTest, AWaitingSlaveStopsWhenItsInstanceCloses)
         auto other = std::make_unique<CommunicatingInstance>();   // waits behind the first one's message
 
         if (waitsForTheUser)
-            ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }));
+            ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }, 5000));
         else
             ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
@@ -441,7 +431,7 @@ TEST_F (PluginCommunicationTest, TheInstancesCloseEndsAndWaitsForAWaitingSlave)
     auto master = std::make_unique<CommunicatingInstance>();
     master->setMasterLists ({ unitA, unitB }, { unitA, unitB });
     auto slave = std::make_unique<CommunicatingInstance>();
-    ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }, 5000));
     ASSERT_GT (slave->workers.getLiveCount(), 0);
 
     slave->data().SetPleaseExit();

@@ -35,7 +35,7 @@ TEST_F (PresetBrowserTest, ClickingAPresetSavedFromThePageLoadsItBack)
     setKnobs (0.2, 0.1);
     ASSERT_TRUE (press (0, "Warm.fxb"));
     EXPECT_EQ (data().GetPresetToLoad(), root.getChildFile ("Warm.fxb").getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }));
+    ASSERT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }, waitMs));
     EXPECT_FLOAT_EQ (processor->getParameter (KnobInputL), 0.5f);
     EXPECT_FLOAT_EQ (processor->getParameter (KnobThresholdL), 0.75f);
     EXPECT_EQ (page().GetNameEditor().getText(), "Warm.fxb") << "a second Save targets the same file";
@@ -46,7 +46,7 @@ TEST_F (PresetBrowserTest, ClickingAPresetSavedFromThePageLoadsItBack)
     tick();
     column (0)->GetTable().selectRow (rowOf (*column (0), "Warm.fxb"));
     tick();
-    EXPECT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }));
+    EXPECT_TRUE (pumpUntil ([&] { return knobsAre (0.5, 0.75); }, waitMs));
 }
 
 // "Save" writes into the current folder, the one last clicked, with ".fxb" appended unless the
@@ -87,7 +87,7 @@ TEST_F (PresetBrowserTest, AnInvalidNameWritesNothingAndSaysSo)
 
     page().GetNameEditor().setText ("a/b", juce::sendNotification);
     page().GetSaveButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }, waitMs));
     PluginHost::pumpMessages (200);
     EXPECT_EQ (treeOf (root), before);
     EXPECT_FALSE (root.getChildFile ("a/b").exists());
@@ -98,7 +98,7 @@ TEST_F (PresetBrowserTest, AnInvalidNameWritesNothingAndSaysSo)
     const auto buttons = buttonTextsOf (*box);
     ASSERT_FALSE (buttons.empty());
     pressButton (*box, buttons.front());
-    EXPECT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }, waitMs));
 }
 
 // "Save" takes every name the file system takes, 255 bytes at most, counted in bytes: a name of
@@ -130,13 +130,13 @@ TEST_F (PresetBrowserTest, ALongNameIsSavedOrRefusedWithTheInvalidNameBox)
         const auto before = treeOf (root);
         page().GetNameEditor().setText (c.stem, juce::sendNotification);
         page().GetSaveButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }));
+        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") != nullptr; }, waitMs));
         PluginHost::pumpMessages (200);
         EXPECT_EQ (treeOf (root), before);
         auto* box = PresetQuestion::FindOpen ("Preset not saved");
         ASSERT_NE (box, nullptr);
         ASSERT_TRUE (pressButton (*box, "OK"));
-        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }));
+        ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset not saved") == nullptr; }, waitMs));
     }
 
     written.sort (true);
@@ -161,20 +161,20 @@ TEST_F (PresetBrowserTest, APresetLoadedFromThePageReachesTheLinkedUnit)
     ASSERT_TRUE (pumpUntil ([&] {
         editor->createComponentSnapshot (editor->getLocalBounds());
         return editor->GetViewMode() == ViewPresets;
-    }));
+    }, waitMs));
     PluginHost::pumpMessages (100);
     EXPECT_TRUE (page().isVisible());
 
     const auto unitInput = [&] { return unit.control (UnitProtocol::KNOB_ADDR_INPUT).value; };
     setKnobs (0.5, 0.75);
-    ASSERT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }));
+    ASSERT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }, waitMs));
     ASSERT_NO_FATAL_FAILURE (save ("Linked"));
     setKnobs (0.2, 0.1);
-    ASSERT_TRUE (pumpUntil ([&] { return unitInput() < 300; }));
+    ASSERT_TRUE (pumpUntil ([&] { return unitInput() < 300; }, waitMs));
     unit.clearReceived();
 
     ASSERT_TRUE (press (0, "Linked.fxb"));
-    EXPECT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }));
+    EXPECT_TRUE (pumpUntil ([&] { return unitInput() >= 511 && unitInput() <= 512; }, waitMs));
     EXPECT_TRUE (knobsAre (0.5, 0.75));
     EXPECT_FALSE (unit.receivedRequests().empty());
     WindowSnapshots::save (*editor, "presets-window-linked");
@@ -187,7 +187,7 @@ TEST_F (PresetBrowserTest, AClearedSelectionRequestsNoLoad)
     ASSERT_TRUE (press (0, "One.fxb"));
     const auto requested = data().GetPresetToLoad();
     EXPECT_EQ (requested, root.getChildFile ("One.fxb").getFullPathName());
-    ASSERT_TRUE (pumpUntil ([&] { return ! data().GetLoadPresetRequest(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! data().GetLoadPresetRequest(); }, waitMs));
 
     column (0)->GetTable().deselectAllRows();
     tick();
@@ -385,11 +385,11 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
         { "the unit's Mode turned by hand", [&] {
               unit.setControl (UnitProtocol::KNOB_ADDR_MODE, { 6, 23, 0, 0, 0 });
               unit.setMovedByHand (UnitProtocol::KNOB_ADDR_MODE, true);
-              return pumpUntil ([&] { return data().GetProgramNumber() == 7; });
+              return pumpUntil ([&] { return data().GetProgramNumber() == 7; }, waitMs);
           } },
         { "a resize", [&] {
               data().SetResizeRequest (true);
-              return pumpUntil ([&] { return ! data().GetResizeRequest(); });
+              return pumpUntil ([&] { return ! data().GetResizeRequest(); }, waitMs);
           } },
     };
     for (const auto& c : cases)

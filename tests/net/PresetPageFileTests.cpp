@@ -79,7 +79,7 @@ TEST_P (PresetPasteTest, PastingOntoAnExistingNameAsksFirst)
     }
 
     const juce::String title = "Preset already exists";
-    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) != nullptr; }, waitMs));
     auto* box = PresetQuestion::FindOpen (title);
     const juce::String message = c.ontoFolderCell ? "This preset already exists. Do you want to replace it?"
                                                   : "This Preset already exists. Do you want to replace it?";
@@ -89,7 +89,7 @@ TEST_P (PresetPasteTest, PastingOntoAnExistingNameAsksFirst)
     EXPECT_EQ (target.loadFileAsString(), "old") << "nothing is written before the answer";
 
     ASSERT_TRUE (pressButton (*box, c.answerOk ? ok : "Cancel"));
-    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return PresetQuestion::FindOpen (title) == nullptr; }, waitMs));
     tick();
     EXPECT_EQ (target.loadFileAsString(), c.answerOk ? "copied" : "old");
     EXPECT_EQ (root.getChildFile ("Source/a.fxb").loadFileAsString(), "copied");
@@ -113,7 +113,7 @@ TEST_F (PresetBrowserTest, AnsweringAPasteQuestionAfterTheWindowClosedPastesOnly
     ASSERT_NE (dest, nullptr);
     dest->HandleFolderMenuResult (Cell::pasteIntoItem, root.getChildFile ("Dest").getFullPathName(),
                                   page().GetBrowserState().GetClipboardPath());
-    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") != nullptr; }, waitMs));
 
     auto expected = treeOf (root);
     expected["Dest/a.fxb"] = "copied";
@@ -126,7 +126,7 @@ TEST_F (PresetBrowserTest, AnsweringAPasteQuestionAfterTheWindowClosedPastesOnly
     const auto buttons = buttonTextsOf (*box);
     ASSERT_FALSE (buttons.empty());
     ASSERT_TRUE (pressButton (*box, buttons.front()));
-    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }));
+    ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }, waitMs));
     PluginHost::pumpMessages (200);
     EXPECT_EQ (treeOf (root), expected);
 }
@@ -175,7 +175,7 @@ TEST_F (PresetBrowserTest, APasteThatCannotCopyLeavesTheTargetIntact)
             const auto buttons = buttonTextsOf (*box);
             ASSERT_FALSE (buttons.empty());
             pressButton (*box, buttons.front());
-            ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }));
+            ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }, waitMs));
         }
         tick();
         EXPECT_EQ (treeOf (root), before);

@@ -72,6 +72,7 @@ using GuiTestSupport::buttonTextsOf;
 using GuiTestSupport::itemsOf;
 using GuiTestSupport::MenuItem;
 using GuiTestSupport::pressButton;
+using TestWaits::pumpUntil;
 
 class PresetBrowserTest : public ::testing::Test
 {
@@ -113,11 +114,6 @@ protected:
     {
         page().timerCallback();
         PluginHost::pumpMessages (milliseconds);
-    }
-
-    bool pumpUntil (const std::function<bool()>& condition, int milliseconds = waitMs)
-    {
-        return PluginHost::pumpUntil (condition, milliseconds);
     }
 
     PresetMain& page() { return *presetPage; }
@@ -162,7 +158,7 @@ protected:
         page().GetNameEditor().setText (typedName, juce::sendNotification);
         page().GetSaveButton().triggerClick();
         PluginHost::pumpMessages (30);   // the click is delivered as a message
-        ASSERT_TRUE (pumpUntil ([&] { return ! data().GetSavePresetRequest() && ! data().GetPresetListChanged(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! data().GetSavePresetRequest() && ! data().GetPresetListChanged(); }, waitMs));
         tick();
     }
 

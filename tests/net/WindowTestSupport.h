@@ -3,7 +3,7 @@
 // What the tests of the plug-in's windows share: instances with their window open in this
 // process, bounded waits that keep the message loop running, and the settings files a fresh
 // install would find. Message thread.
-#include "TestDeadlines.h"
+#include "TestWaits.h"
 #include "TestEnvironment.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
@@ -24,16 +24,10 @@ namespace WindowTestSupport
 inline constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
 inline constexpr int answerTimeoutMs = 10000;
 
+// In turns of 20 ms, with the time of each wait named where it waits.
 inline bool waitFor (const std::function<bool()>& condition, int milliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) TestDeadlines::scaled (milliseconds);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        PluginHost::pumpMessages (20);
-    }
-    return true;
+    return TestWaits::pumpUntil (condition, milliseconds, 20);
 }
 
 // A file in the numbered folder of an instance's settings.
