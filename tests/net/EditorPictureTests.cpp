@@ -93,7 +93,7 @@ TEST_F (EditorPictureTest, AtEveryGuiSizeThePicturesHaveThePixelsOfTheirWidgets)
         SCOPED_TRACE ("GUI size " + name);
         open (guiSize);
         ASSERT_TRUE (window.reachesView (ViewStereo));
-        ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::answerTimeoutMs));
+        ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::picturesTimeoutMs));
         expectPicturesFitTheirWidgets();
         WindowSnapshots::save (editor(), "pictures-stereo-" + name);
 
@@ -113,13 +113,13 @@ TEST_F (EditorPictureTest, AChangeOfGuiSizeBringsPicturesOfTheNewSizeAndLetsTheO
     startUnit();
     open (0.1f);
     ASSERT_TRUE (window.reachesView (ViewStereo));
-    ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::answerTimeoutMs));
+    ASSERT_TRUE (window.paintUntil ([&] { return hasPicturesOfItsSize(); }, WindowTestSupport::picturesTimeoutMs));
     const auto* before = editor().GetPanelPictures();
 
     window.data().SetSize (1.0f);
     window.data().SetResizeRequest (true);
     ASSERT_TRUE (window.paintUntil ([&] { return editor().getWidth() == 1600 && hasPicturesOfItsSize(); },
-                                    WindowTestSupport::answerTimeoutMs));
+                                    WindowTestSupport::picturesTimeoutMs));
     EXPECT_NE (editor().GetPanelPictures(), before);
     expectPicturesFitTheirWidgets();
     EXPECT_EQ (WindowPictureCache::heldBytes(), editor().GetPanelPictures()->bytes());
@@ -139,7 +139,7 @@ TEST_F (EditorPictureTest, TheLoadingViewShowsTheLoadersSpinnerOnlyWhileItShows)
     startUnit();
     open (0.1f);
     auto& spinner = editor().GetLoadingSpinner();
-    ASSERT_TRUE (window.paintUntil ([&] { return spinner.getNumFrames() > 0; }, WindowTestSupport::answerTimeoutMs));
+    ASSERT_TRUE (window.paintUntil ([&] { return spinner.getNumFrames() > 0; }, WindowTestSupport::picturesTimeoutMs));
     EXPECT_EQ (spinner.getNumFrames(), 150);
     EXPECT_EQ (spinner.getFrameWidth(), spinner.getWidth());
     EXPECT_EQ (spinner.getWidth(), 165);

@@ -12,8 +12,10 @@
 #include "core/GlobalData.h"
 #include "core/KnobIndex.h"
 #include "editor/VellmorinEditor.h"
+#include "editor/WindowPictureCache.h"
 #include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
+#include "ui/GuiScale.h"
 #include "ui/Knob.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +429,11 @@ TEST_F (EditorViewTest, ClosingDuringASearchFromTheEntryReturnsAtOnce)
 {
     open();
     ASSERT_TRUE (waitForView (ViewNoDevice));
+    // The loading view the search opens finds its spinner decoded, so that the close below
+    // waits for the search alone: a picture being decoded is finished before the instance
+    // closes, and under the sanitizers that takes seconds.
+    const auto spinner = WindowPictureCache::spinner (GuiScale::scaled (VellmorinEditor::spinnerSide, 0.1f), [] { return false; });
+    ASSERT_NE (spinner, nullptr);
 
     const char* octets[] = { "192", "0", "2", "99" };   // on the network, never answering
     for (int i = 0; i < 4; ++i)

@@ -69,6 +69,18 @@ public:
     {
         motion (display, -1, screen.x, screen.y, 0);
         flush (display);
+        at = screen;
+    }
+
+    // A hand on the mouse is never perfectly still, and JUCE 7.0.5 on X11 relies on that: it
+    // reads the window's events when new data reaches its connection, so an event that Xlib took
+    // in during another call (a paint waiting for the server, under the sanitizers a long one)
+    // waits in Xlib's queue until the next event arrives. A pixel's motion and back is that event.
+    void tremble()
+    {
+        motion (display, -1, at.x + 1, at.y, 0);
+        motion (display, -1, at.x, at.y, 0);
+        flush (display);
     }
 
     // The top-level window under the pointer (the display has no window manager: the plug-in
@@ -106,6 +118,7 @@ private:
     Button button = nullptr;
     Query query = nullptr;
     Root root = nullptr;
+    juce::Point<int> at;
 };
 
 // A popup menu's window on the desktop (JUCE names each "menu").
@@ -276,13 +289,25 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
                                     5000);
         EXPECT_TRUE (onTop) << "another window lies over the plug-in window";
     };
+    // The hand trembles on a right press only: a left press that moved would drag the knob.
+    const auto menuOpensUnderTheHand = [&] (int which)
+    {
+        int turns = 0;
+        return waitFor ([&]
+                        {
+                            if (which == 3 && ++turns % 25 == 0)
+                                pointer.tremble();
+                            return menuShowing();
+                        },
+                        which == 3 ? 3000 : 500);
+    };
     std::string metAtThePress;
     const auto pressAt = [&] (juce::Component& target, int which)
     {
         pointAt (target);
         metAtThePress = stateOfTheButtons();
         pointer.press (which, true);
-        const bool opened = waitFor ([] { return menuShowing(); }, which == 3 ? 3000 : 500);
+        const bool opened = menuOpensUnderTheHand (which);
         if (! opened)
             metAtThePress += "; after the wait: " + stateOfTheButtons() + ", focused: " + std::to_string (editor.getPeer()->isFocused());
         juce::PopupMenu::dismissAllActiveMenus();   // before the release, which could pick an item
@@ -314,7 +339,7 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
     ASSERT_TRUE (first.reachesView (ViewStereo, answerTimeoutMs));
     pointAt (editor);
     pointer.press (3, true);
-    EXPECT_TRUE (waitFor ([] { return menuShowing(); }, 3000));   // no early return: the button must go up again
+    EXPECT_TRUE (menuOpensUnderTheHand (3));   // no early return: the button must go up again
     first.editor.reset();
     juce::PopupMenu::dismissAllActiveMenus();
     PluginHost::pumpMessages (100);

@@ -23,6 +23,9 @@ namespace WindowTestSupport
 {
 inline constexpr int linkTimeoutMs = 60000;   // the pictures decode slowly under the sanitizers
 inline constexpr int answerTimeoutMs = 10000;
+// A set of window pictures, decoded on a worker: under the sanitizers the pixel work slows far
+// more than the rest, and the suite's other windows decode theirs at the same time.
+inline constexpr int picturesTimeoutMs = 60000;
 
 // In turns of 20 ms, with the time of each wait named where it waits.
 inline bool waitFor (const std::function<bool()>& condition, int milliseconds)
