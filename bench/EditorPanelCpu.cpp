@@ -49,7 +49,8 @@ void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& ed
     {
         std::printf ("   %-64s %9.2f %9.2f\n", what.c_str(), cpu.process, cpu.messageThread);
     };
-    std::printf ("\n2. CPU time of one instance, unit status every %d ms, %d s each      ms per second: process   message thread\n",
+    std::printf ("\n2. CPU time of one instance, unit status every %d ms, %d s each"
+                 "      ms per second: process   message thread\n",
                  statusIntervalMs, seconds);
     line ("window closed", figures.closed);
     line ("window open in the stereo view, never painted", figures.openUnpainted);

@@ -113,7 +113,8 @@ PageFigures measurePresetPage (VellmorinProcessor& processor, std::unique_ptr<Ve
 void printPresetPage (const PageFigures& figures, int seconds)
 {
     std::printf ("4. The preset page on the virtual display, a preset root of %d presets and %d folders (%d rows listed),\n"
-                 "   unit status every %d ms, %d s each, in a process of its own   ms per second: process   message thread   paints/s\n",
+                 "   unit status every %d ms, %d s each, in a process of its own"
+                 "   ms per second: process   message thread   paints/s\n",
                  PresetLibrary::presetCount, PresetLibrary::folderCount, figures.rowsListed, statusIntervalMs, seconds);
     if (! figures.shown || ! figures.reachedPage)
     {

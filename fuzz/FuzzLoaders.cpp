@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     switch (loader)
     {
+        // clang-format off
         case 0:  loadHostState (data, size); break;
         case 1:  loadPresetFile (data, size); break;
         case 2:  loadGuiSettings (data, size); break;
@@ -106,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         case 5:  readBalance (text); break;
         case 6:  readDiscoveryAnswer (text); break;
         default: readUpdateReply (text); break;
+        // clang-format on
     }
     return 0;
 }

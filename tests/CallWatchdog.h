@@ -57,7 +57,7 @@ public:
     {
         return [path = entry.getFullPathName().toStdString()]
         {
-            struct stat info {};
+            struct stat info = {};
             if (::stat (path.c_str(), &info) != 0 || ! S_ISFIFO (info.st_mode))
                 return;
             const int fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

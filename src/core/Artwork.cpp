@@ -137,6 +137,7 @@ Artwork::Entry Artwork::getEntry (Id id)
 {
     switch (id)
     {
+        // clang-format off
         case Id::bypassLampLit:        return { Data::bypass_on_png, Data::bypass_on_pngSize };
         case Id::bypassLampUnlit:      return { Data::bypass_off_png, Data::bypass_off_pngSize };
         case Id::frontPlate:           return { Data::front_plate_png, Data::front_plate_pngSize };
@@ -190,6 +191,7 @@ Artwork::Entry Artwork::getEntry (Id id)
         case Id::modeKnobStrip66:      return { Data::mode_knob_strip_66_png, Data::mode_knob_strip_66_pngSize };
         case Id::modeKnobStrip120:     return { Data::mode_knob_strip_120_png, Data::mode_knob_strip_120_pngSize };
         case Id::loadSpinner165:       return { Data::load_spinner_165_png, Data::load_spinner_165_pngSize };
+        // clang-format on
     }
     return { nullptr, 0 };
 }

@@ -13,6 +13,25 @@
 #include <mutex>
 #include <string>
 
+// These two declare GlobalData's shared values. They are defined outside the class, since a
+// directive inside a class body makes clang-format unfold the class's one-line functions.
+// clang-format off
+// A plain value: Get<Name> and Set<Name>.
+#define VELLMORIN_SHARED_VALUE(Type, Name, initial)                        \
+public:                                                                    \
+    Type Get##Name() const noexcept { return m##Name.load(); }             \
+    void Set##Name (Type value) noexcept { m##Name.store (value); }        \
+private:                                                                   \
+    std::atomic<Type> m##Name { initial };
+
+// A one-shot flag: Get<Name> looks, Set<Name> raises or lowers, Check<Name> tests and clears.
+#define VELLMORIN_SHARED_FLAG(Name, initial)                               \
+    VELLMORIN_SHARED_VALUE (bool, Name, initial)                           \
+public:                                                                    \
+    bool Check##Name() noexcept { return m##Name.exchange (false); }       \
+private:
+// clang-format on
+
 // The flat shared state of one plug-in instance. Every module of the instance holds a
 // pointer to it; timers and worker threads hand work to each other through its values and
 // one-shot flags (raised by one side, consumed with a test-and-clear Check... call by the
@@ -45,21 +64,6 @@ public:
 
     GlobalData (const GlobalData&) = delete;
     GlobalData& operator= (const GlobalData&) = delete;
-
-// A plain value: Get<Name> and Set<Name>.
-#define VELLMORIN_SHARED_VALUE(Type, Name, initial)                        \
-public:                                                                    \
-    Type Get##Name() const noexcept { return m##Name.load(); }             \
-    void Set##Name (Type value) noexcept { m##Name.store (value); }        \
-private:                                                                   \
-    std::atomic<Type> m##Name { initial };
-
-// A one-shot flag: Get<Name> looks, Set<Name> raises or lowers, Check<Name> tests and clears.
-#define VELLMORIN_SHARED_FLAG(Name, initial)                               \
-    VELLMORIN_SHARED_VALUE (bool, Name, initial)                           \
-public:                                                                    \
-    bool Check##Name() noexcept { return m##Name.exchange (false); }       \
-private:
 
     // Consumed by the editor's timer and the steps it runs (views, status face, program strip,
     // knob resolution); the fps flag is CheckFpsChanged below.
@@ -120,9 +124,6 @@ private:
     VELLMORIN_SHARED_VALUE (bool, BroadcastRunning, false)
     VELLMORIN_SHARED_VALUE (float, ScreenBrightnessMax, 0.0f)
     VELLMORIN_SHARED_VALUE (float, ScreenBrightnessMin, 0.0f)
-
-#undef VELLMORIN_SHARED_FLAG
-#undef VELLMORIN_SHARED_VALUE
 
 public:
     //==============================================================================
@@ -314,3 +315,6 @@ private:
     SystemTime lastSendSystemTime;
     std::array<std::array<std::string, listSize>, (size_t) List::count> lists;
 };
+
+#undef VELLMORIN_SHARED_FLAG
+#undef VELLMORIN_SHARED_VALUE

@@ -22,11 +22,13 @@ void setRect (RectArrays& rects, int i, int x, int y, int w, int h)
 
 // The lower row's knobs, by the upper row's knob each repeats.
 struct LowerKnob { int lower, upper; };
+// clang-format off
 constexpr LowerKnob lowerRow[] = {
     { KnobInputR, KnobInputL },         { KnobAttackR, KnobAttackL },   { KnobOutputR, KnobOutputL },
     { KnobThresholdR, KnobThresholdL }, { KnobReleaseR, KnobReleaseL }, { KnobSidechainR, KnobSidechainL },
     { KnobMixR, KnobMixL },
 };
+// clang-format on
 
 template <typename RectArrays>
 void setPlace (RectArrays& rects, int i, PanelGeometry::Place place)

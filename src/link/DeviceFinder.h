@@ -12,11 +12,11 @@ class TCPIP;
 // the order it arrived. A unit is only tried at its address (the client points at it) until
 // it is linked: the stored address, in the "IP" file and in GlobalData, changes only with the
 // link, so a search that ends in a question or in nothing keeps the stored unit for the
-// instance to link when it answers, in this session and the next. One object per search, created, used once and deleted by the search
-// thread that calls findDevice; every operation runs on that thread. The outcome is reported
-// only through GlobalData (link fields, dialog requests, the end-of-search flags), because
-// the starters ignore the result codes. The broadcaster may be null where only a stored address
-// is checked.
+// instance to link when it answers, in this session and the next. One object per search,
+// created, used once and deleted by the search thread that calls findDevice; every operation
+// runs on that thread. The outcome is reported only through GlobalData (link fields, dialog
+// requests, the end-of-search flags), because the starters ignore the result codes. The
+// broadcaster may be null where only a stored address is checked.
 class DeviceFinder
 {
 public:

@@ -57,7 +57,7 @@ bool fileSystemLacksNoReplace (int error)
 // and for folders does a test before the rename leave a short window.
 bool renameWithoutNoReplaceFlag (const char* from, const char* to)
 {
-    struct stat source {};
+    struct stat source = {};
     if (::lstat (from, &source) != 0)
         return false;
 
@@ -76,7 +76,7 @@ bool renameWithoutNoReplaceFlag (const char* from, const char* to)
             return false;
     }
 
-    struct stat target {};
+    struct stat target = {};
     if (::lstat (to, &target) == 0 || errno != ENOENT)
         return false;
 
@@ -265,7 +265,7 @@ bool readToEndWithin (int fd, size_t maxBytes, juce::MemoryBlock& bytes)
 bool readRegularFileAt (const char* path, size_t maxBytes, juce::MemoryBlock& bytes)
 {
     // Looked at before it is opened: opening a device can have effects of its own.
-    struct stat named {};
+    struct stat named = {};
     if (::stat (path, &named) != 0 || ! isRegularWithin (named, maxBytes))
         return false;
 
@@ -276,7 +276,7 @@ bool readRegularFileAt (const char* path, size_t maxBytes, juce::MemoryBlock& by
     if (fd < 0)
         return false;
 
-    struct stat opened {};
+    struct stat opened = {};
     const bool complete = ::fstat (fd, &opened) == 0 && isRegularWithin (opened, maxBytes)
                           && readToEndWithin (fd, maxBytes, bytes);
     ::close (fd);

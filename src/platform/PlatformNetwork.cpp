@@ -11,6 +11,8 @@
  #endif
  #include <winsock2.h>
  #include <ws2tcpip.h>
+
+// After winsock2.h, which it needs first.
  #include <iphlpapi.h>
  #pragma comment (lib, "ws2_32.lib")
  #pragma comment (lib, "iphlpapi.lib")

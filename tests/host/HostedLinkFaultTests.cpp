@@ -1,9 +1,9 @@
 // Two instances of the built binaries in one host sharing simulated units when the network
 // does not play along: a stored unit that accepts connections but never answers, a unit
 // already in use by the other instance, two units with one name, a slave whose stored unit
-// the master cannot offer, and a stored unit switched on late while another unit answers. Each scenario checks which unit receives which request and
-// what each instance keeps in its "IP" file: a slave that took the wrong unit would
-// overwrite the other track's settings on it.
+// the master cannot offer, and a stored unit switched on late while another unit answers.
+// Each scenario checks which unit receives which request and what each instance keeps in its
+// "IP" file: a slave that took the wrong unit would overwrite the other track's settings on it.
 
 #include "HostedFormatTest.h"
 #include "HostedState.h"

@@ -453,7 +453,8 @@ TEST_P (HostedSyncTest, ARestoredSessionGoesToTheUnitAsOneFullUpload)
     PluginHost::pumpMessages (1500);
 
     EXPECT_EQ (knobPaths(), std::vector<std::string> {
-        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/20/12/33/14/0/17/1023/15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
+        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/20/12/33/14/0/17/1023/"
+        "15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
     for (const auto& automation : automations)
     {
         if (automation.address >= 0)

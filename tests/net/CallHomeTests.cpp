@@ -187,6 +187,7 @@ TEST_F (CallHomeTest, ManualCheckTellsTheOutcome)
         std::vector<std::string> buttons;
         std::string linkStored;
     };
+    // clang-format off
     const Case cases[] = {
         { "update", UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")),
           "Plug-In update available", manualQuestion, Icon::NoIcon, { "Download", "Cancel" }, "/download/v2" },
@@ -199,6 +200,7 @@ TEST_F (CallHomeTest, ManualCheckTellsTheOutcome)
         { "no members", UpdateServer::answering (200, "{\"update\":false}"),
           "Server is unavailable", "Please check your internet connection", Icon::InfoIcon, { "OK" }, "/download/v1" },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

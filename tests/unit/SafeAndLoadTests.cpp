@@ -105,7 +105,8 @@ TEST_F (SafeAndLoadTest, RoundTrip)
         writer.CheckFpsChanged();
     }
     const auto written = readBytes (instanceFolder ("0").getChildFile ("GuiSettings.txt"));
-    EXPECT_EQ (written, "Size = 0.5;\r\nKnob Resolution = 250;\r\nSerial = VM-0815;\r\nFPS = 60;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
+    EXPECT_EQ (written, "Size = 0.5;\r\nKnob Resolution = 250;\r\nSerial = VM-0815;\r\n"
+                        "FPS = 60;\r\nZeroPreset = 0;\r\nMonoMode = 0;\r\n");
 
     GlobalData reader (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     EXPECT_EQ (SafeAndLoad (&reader, &constants).LoadVellmorGuiSettings(), 1);

@@ -91,7 +91,8 @@ TEST (SettingsDocument, ReadTakesKnownNamesExactlyAndJudgesEachText)
         { "<Root><Knob0>0</Knob0><Knob1>-0</Knob1><Knob2>1e-30</Knob2></Root>", "Knob0=0 Knob1=-0 Knob2=1e-30 | zeros=2" },
         { "<Root><Knob0>-0.5</Knob0></Root>", "Knob0=-0.5 | zeros=1 outOfRange" },
         { "<Root><Knob0>12</Knob0><Knob1>12.01</Knob1></Root>", "Knob0=12 Knob1=12.01 | zeros=0 outOfRange" },
-        { "<Root><Knob0> 0.25xyz</Knob0><Knob1>1.5e1</Knob1><Knob2>2e</Knob2><Knob3>1.5e+</Knob3><Knob4>+.5</Knob4></Root>",
+        { "<Root><Knob0> 0.25xyz</Knob0><Knob1>1.5e1</Knob1><Knob2>2e</Knob2>"
+          "<Knob3>1.5e+</Knob3><Knob4>+.5</Knob4></Root>",
           "Knob0=0.25 Knob1=15 Knob2=2 Knob3=1.5 Knob4=0.5 | zeros=0 outOfRange" },
         { "<Root><Knob0>+-1</Knob0><Knob1>-</Knob1><Knob2>.</Knob2></Root>", "Knob0=none Knob1=none Knob2=none | zeros=0 incomplete" },
         { "<Root><Knob0><![CDATA[0.2]]></Knob0><Knob1>0.<!-- split -->3</Knob1><Knob2><x>0.4</x></Knob2></Root>",
