@@ -96,8 +96,8 @@ void printRow (const Figures& figures)
     const auto open = Summary::of (figures.open);
     const auto close = Summary::of (figures.close);
 
-    std::printf ("%-20s %9.2f %9.2f %9.2f %9.2f   %9.2f %9.2f %9.2f\n", figures.name.toRawUTF8(),
-                 figures.open.front(), open.mean, open.median, open.max, close.mean, close.median, close.max);
+    std::printf ("%-20s %9.2f %9.2f %9.2f %9.2f   %9.2f %9.2f %9.2f\n", figures.name.toRawUTF8(), figures.open.front(),
+                 open.mean, open.median, open.max, close.mean, close.median, close.max);
 }
 
 // The open and close times of both plug-ins, with the targets beside the figures.
@@ -105,8 +105,8 @@ void reportOpenAndClose (const char* title, const Figures& reference, const Figu
 {
     std::printf ("\n%s\n", title);
     std::printf ("%-20s %39s   %29s\n", "", "open ms", "close ms");
-    std::printf ("%-20s %9s %9s %9s %9s   %9s %9s %9s\n", "plug-in", "first", "mean", "median", "max", "mean",
-                 "median", "max");
+    std::printf ("%-20s %9s %9s %9s %9s   %9s %9s %9s\n", "plug-in", "first", "mean", "median", "max", "mean", "median",
+                 "max");
     printRow (reference);
     printRow (vellmorin);
 
@@ -119,15 +119,14 @@ void reportOpenAndClose (const char* title, const Figures& reference, const Figu
     const auto openMedianRatio = vellmorinOpen.median / juce::jmax (1.0e-6, referenceOpen.median);
     const auto closeRatio = vellmorinClose.mean / juce::jmax (1.0e-6, referenceClose.mean);
 
-    std::printf ("open  Vellmorin / reference, mean    %8.2f x    target <= %.1f x   %s\n", openRatio,
-                 openRatioTarget, verdict (openRatio <= openRatioTarget));
+    std::printf ("open  Vellmorin / reference, mean    %8.2f x    target <= %.1f x   %s\n", openRatio, openRatioTarget,
+                 verdict (openRatio <= openRatioTarget));
     std::printf ("open  Vellmorin / reference, median  %8.2f x    target <= %.1f x   %s\n", openMedianRatio,
                  openRatioTarget, verdict (openMedianRatio <= openRatioTarget));
     std::printf ("close Vellmorin, slowest             %8.2f ms   target <= %.0f ms    %s\n", vellmorinClose.max,
                  closeTargetMilliseconds, verdict (vellmorinClose.max <= closeTargetMilliseconds));
     std::printf ("close Vellmorin / reference, mean    %8.2f x\n", closeRatio);
 }
-
 
 //==============================================================================
 struct StateFigures
@@ -203,7 +202,8 @@ void reportStateAndMemory (const juce::File& referenceBinary, const juce::File& 
     const auto referenceState = measureState (reference, stateCalls);
     const auto vellmorinState = measureState (vellmorin, stateCalls);
     std::printf ("\nstate, %d calls each, through JUCE's VST3 hosting   get us   set us\n", stateCalls);
-    std::printf ("%-20s %33.2f %8.2f\n", "reference (empty)", referenceState.getMicroseconds, referenceState.setMicroseconds);
+    std::printf ("%-20s %33.2f %8.2f\n", "reference (empty)", referenceState.getMicroseconds,
+                 referenceState.setMicroseconds);
     std::printf ("%-20s %33.2f %8.2f\n", "Vellmorin", vellmorinState.getMicroseconds, vellmorinState.setMicroseconds);
 
     // Resident memory grows in steps the allocator chooses; the figures are rough.
@@ -263,7 +263,7 @@ void reportTimeToLink (const juce::File& vellmorinBinary)
     std::printf ("by stored address   %8.1f ms   target <= 100 ms\n", byStoredAddress);
     std::printf ("by broadcast        %8.1f ms   target <= 1000 ms of silence + 100 ms\n", byBroadcast);
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {
@@ -283,17 +283,20 @@ int main (int argc, char** argv)
         // The reference goes first, so that the one-off costs of JUCE's VST3 hosting land on it.
         const auto reference = measure ("reference (empty)", juce::File (BuiltPlugins::reference), options);
         const auto vellmorin = measure ("Vellmorin", juce::File (BuiltPlugins::vst3), options);
-        const auto referenceInSession = measure ("reference (empty)", juce::File (BuiltPlugins::reference), options, true);
+        const auto referenceInSession =
+            measure ("reference (empty)", juce::File (BuiltPlugins::reference), options, true);
         const auto vellmorinInSession = measure ("Vellmorin", juce::File (BuiltPlugins::vst3), options, true);
 
-        if (! reference.complete || ! vellmorin.complete || ! referenceInSession.complete || ! vellmorinInSession.complete)
+        if (! reference.complete || ! vellmorin.complete || ! referenceInSession.complete
+            || ! vellmorinInSession.complete)
         {
             exitCode = 1;
         }
         else
         {
-            std::printf ("VST3, %d instances each, opened and closed one after the other, message loop run %d ms while open\n",
-                         options.iterations, options.pumpMilliseconds);
+            std::printf (
+                "VST3, %d instances each, opened and closed one after the other, message loop run %d ms while open\n",
+                options.iterations, options.pumpMilliseconds);
             reportOpenAndClose ("alone (the plug-in's framework starts anew for each)", reference, vellmorin);
             reportOpenAndClose ("beside one open instance of the same plug-in (as in a session)", referenceInSession,
                                 vellmorinInSession);

@@ -57,7 +57,8 @@ static void createWindowManagerAtoms()
 {
     if (auto* display = XOpenDisplay (nullptr))
     {
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
+        for (const char* name :
+             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE" })
             XInternAtom (display, name, False);
         XCloseDisplay (display);
     }
@@ -160,10 +161,12 @@ int main (int argc, char** argv)
     if (! largestSizeOnly && ! presetPageOnly)
     {
         // The unit above has gone; each run starts its own.
-        exitCode = std::max (exitCode, runInAProcessOfItsOwn ("at the largest GUI size",
-                                                              { "--largest-size-only", "--openings", juce::String (openings) }));
-        exitCode = std::max (exitCode, runInAProcessOfItsOwn ("of the preset page",
-                                                              { "--preset-page-only", "--cpu-seconds", juce::String (cpuSeconds) }));
+        exitCode = std::max (exitCode,
+                             runInAProcessOfItsOwn ("at the largest GUI size",
+                                                    { "--largest-size-only", "--openings", juce::String (openings) }));
+        exitCode =
+            std::max (exitCode, runInAProcessOfItsOwn ("of the preset page", { "--preset-page-only", "--cpu-seconds",
+                                                                               juce::String (cpuSeconds) }));
     }
     return exitCode;
 }

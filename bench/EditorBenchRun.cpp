@@ -68,7 +68,7 @@ void answerQuestion (GlobalData& data)
         data.SetDeviceFound();
     data.SetWaitingForDeviceChoice (false);
 }
-} // namespace
+}   // namespace
 
 double residentMegabytes()
 {
@@ -76,7 +76,10 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
 }
 
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 void pump (int milliseconds)
 {
@@ -91,11 +94,13 @@ void render (VellmorinEditor& editor)
 bool link (VellmorinProcessor& processor)
 {
     auto& data = *processor.GetGlobalData();
-    return pumpUntil ([&]
-    {
-        answerQuestion (data);
-        return data.GetDeviceFound() && ! data.GetDeviceFinderRunning();
-    }, linkTimeoutMs);
+    return pumpUntil (
+        [&]
+        {
+            answerQuestion (data);
+            return data.GetDeviceFound() && ! data.GetDeviceFinderRunning();
+        },
+        linkTimeoutMs);
 }
 
 Opening openToStereoPaint (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor)
@@ -162,4 +167,4 @@ Cpu cpuPerSecond (int seconds, const std::function<void()>& frame)
     return { (cpuSeconds (RUSAGE_SELF) - processBefore) * 1000.0 / elapsedSeconds,
              (cpuSeconds (RUSAGE_THREAD) - threadBefore) * 1000.0 / elapsedSeconds };
 }
-} // namespace EditorBench
+}   // namespace EditorBench

@@ -16,10 +16,10 @@ namespace EditorBench
 {
 constexpr int linkTimeoutMs = 30000;
 constexpr int viewTimeoutMs = 20000;
-constexpr int screenFrameMs = 10;    // how often a screen would paint while the window opens
-constexpr int editorFrameMs = 33;    // 30 frames per second
+constexpr int screenFrameMs = 10;   // how often a screen would paint while the window opens
+constexpr int editorFrameMs = 33;   // 30 frames per second
 constexpr int statusIntervalMs = 30;
-constexpr double cpuTargetPercent = 3.0;      // of one core
+constexpr double cpuTargetPercent = 3.0;   // of one core
 constexpr float defaultGuiSize = 0.1f;
 constexpr int framesAfterOpening = 10;
 
@@ -62,4 +62,4 @@ void moveMeters (SimulatedUnit& unit);
 
 // The CPU time while the message loop runs, with a frame every editorFrameMs.
 Cpu cpuPerSecond (int seconds, const std::function<void()>& frame);
-} // namespace EditorBench
+}   // namespace EditorBench

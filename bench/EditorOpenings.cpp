@@ -11,9 +11,9 @@ namespace EditorBench
 {
 namespace
 {
-constexpr double heldTargetMs = 50.0;         // the message thread held at the first opening
-constexpr double firstPanelTargetMs = 600.0;  // createEditor to the first complete panel
-constexpr double picturesTargetMb = 40.0;     // the first window's pictures at the default size
+constexpr double heldTargetMs = 50.0;          // the message thread held at the first opening
+constexpr double firstPanelTargetMs = 600.0;   // createEditor to the first complete panel
+constexpr double picturesTargetMb = 40.0;      // the first window's pictures at the default size
 
 // The decoded pixels the process holds for its windows: the sets prepared for their size and
 // the copies resampled as they paint.
@@ -21,7 +21,7 @@ double picturesHeldMegabytes()
 {
     return (double) (WindowPictureCache::heldBytes() + ScaledPictures::heldBytes()) / (1024.0 * 1024.0);
 }
-} // namespace
+}   // namespace
 
 OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings, double linkedMb)
 {
@@ -55,17 +55,17 @@ void printOpenings (const OpeningFigures& figures, int openings, float guiSize)
     const auto later = BenchFigures::Summary::of (figures.later);
     const auto laterHeld = BenchFigures::Summary::of (figures.laterHeld);
     const auto target = [] (double value, double goal, const char* unit)
-    {
-        std::printf ("   target <= %.0f %s: %s\n", goal, unit, BenchFigures::verdict (value >= 0 && value <= goal));
-    };
+    { std::printf ("   target <= %.0f %s: %s\n", goal, unit, BenchFigures::verdict (value >= 0 && value <= goal)); };
     std::printf ("1. Opening the window at GUI size %.1f: createEditor to the first complete paint of the stereo view\n"
                  "   (unit linked, painted every %d ms), and the longest the message thread was held on the way\n",
                  (double) guiSize, screenFrameMs);
     std::printf ("   %-60s %9.1f ms", "first opening: the message thread held at most", figures.first.heldMs);
     target (figures.first.heldMs, heldTargetMs, "ms");
-    std::printf ("   %-60s %9.1f ms", "first opening: createEditor to the first complete panel", figures.first.toPanelMs);
+    std::printf ("   %-60s %9.1f ms", "first opening: createEditor to the first complete panel",
+                 figures.first.toPanelMs);
     target (figures.first.toPanelMs, firstPanelTargetMs, "ms");
-    std::printf ("   %-60s %9.1f ms\n", ("later openings, median of " + std::to_string (figures.later.size())).c_str(), later.median);
+    std::printf ("   %-60s %9.1f ms\n", ("later openings, median of " + std::to_string (figures.later.size())).c_str(),
+                 later.median);
     std::printf ("   %-60s %9.1f ms\n", "later openings, worst", later.max);
     std::printf ("   %-60s %9.1f ms\n", "later openings: the message thread held at most", laterHeld.max);
     if (figures.failed)
@@ -77,6 +77,7 @@ void printOpenings (const OpeningFigures& figures, int openings, float guiSize)
         target (figures.firstWindowMb, picturesTargetMb, "MB");
     else
         std::printf ("\n");
-    std::printf ("   %-60s %9.1f MB\n", "   of which decoded pixels the window's pictures hold", figures.picturesHeldMb);
+    std::printf ("   %-60s %9.1f MB\n", "   of which decoded pixels the window's pictures hold",
+                 figures.picturesHeldMb);
 }
-} // namespace EditorBench
+}   // namespace EditorBench

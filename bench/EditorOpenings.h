@@ -12,8 +12,8 @@ namespace EditorBench
 struct OpeningFigures
 {
     Opening first;
-    double firstWindowMb = 0;   // what the first window added to the resident memory, pictures in
-    double picturesHeldMb = 0;  // the pixels of the pictures held for it, at its GUI size
+    double firstWindowMb = 0;    // what the first window added to the resident memory, pictures in
+    double picturesHeldMb = 0;   // the pixels of the pictures held for it, at its GUI size
     std::vector<double> later, laterHeld;
     bool failed = false;
 };
@@ -21,4 +21,4 @@ struct OpeningFigures
 // linkedMb: the resident memory before the first window opened.
 OpeningFigures measureOpenings (VellmorinProcessor& processor, int openings, double linkedMb);
 void printOpenings (const OpeningFigures& figures, int openings, float guiSize);
-} // namespace EditorBench
+}   // namespace EditorBench

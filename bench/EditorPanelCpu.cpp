@@ -7,7 +7,8 @@
 
 namespace EditorBench
 {
-CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit, int seconds)
+CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit,
+                       int seconds)
 {
     CpuFigures figures;
     const auto meters = [&] { moveMeters (unit); };
@@ -21,14 +22,15 @@ CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinE
 
     double paintMs = 0;
     int frames = 0;
-    figures.openPainted = cpuPerSecond (seconds, [&]
-    {
-        moveMeters (unit);
-        const auto start = now();
-        render (*editor);
-        paintMs += now() - start;
-        ++frames;
-    });
+    figures.openPainted = cpuPerSecond (seconds,
+                                        [&]
+                                        {
+                                            moveMeters (unit);
+                                            const auto start = now();
+                                            render (*editor);
+                                            paintMs += now() - start;
+                                            ++frames;
+                                        });
     figures.paintMsPerFrame = frames > 0 ? paintMs / frames : 0.0;
 
     editor->addToDesktop (0);
@@ -46,9 +48,7 @@ CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinE
 void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& editor)
 {
     const auto line = [] (const std::string& what, Cpu cpu)
-    {
-        std::printf ("   %-64s %9.2f %9.2f\n", what.c_str(), cpu.process, cpu.messageThread);
-    };
+    { std::printf ("   %-64s %9.2f %9.2f\n", what.c_str(), cpu.process, cpu.messageThread); };
     std::printf ("\n2. CPU time of one instance, unit status every %d ms, %d s each"
                  "      ms per second: process   message thread\n",
                  statusIntervalMs, seconds);
@@ -58,7 +58,8 @@ void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& ed
               + " window painted every " + std::to_string (editorFrameMs) + " ms",
           figures.openPainted);
     std::printf ("   %-64s %9.2f\n", "   of which painting, ms per frame", figures.paintMsPerFrame);
-    const auto screen = std::to_string (figures.screen.getWidth()) + " x " + std::to_string (figures.screen.getHeight());
+    const auto screen =
+        std::to_string (figures.screen.getWidth()) + " x " + std::to_string (figures.screen.getHeight());
     line (figures.shownOnDisplay ? "window open on the " + screen + " virtual display, JUCE's repaints"
                                  : "window open on the virtual display (NOT SHOWN: no figure)",
           figures.onDisplay);
@@ -72,10 +73,11 @@ void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& ed
         const auto process = (open.process - figures.closed.process) / 10.0;
         const auto thread = (open.messageThread - figures.closed.messageThread) / 10.0;
         const bool measured = open.process >= 0 && figures.closed.process >= 0;
-        std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)   target <= %.0f %%: %s\n", what,
-                     process, thread, cpuTargetPercent, BenchFigures::verdict (measured && process <= cpuTargetPercent));
+        std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)   target <= %.0f %%: %s\n",
+                     what, process, thread, cpuTargetPercent,
+                     BenchFigures::verdict (measured && process <= cpuTargetPercent));
     };
     share ("painted whole every 33 ms:", figures.openPainted);
     share ("on the virtual display:", figures.onDisplay);
 }
-} // namespace EditorBench
+}   // namespace EditorBench

@@ -19,7 +19,8 @@ struct CpuFigures
 // display alone), open and painted whole every frame, and open on the virtual display where
 // JUCE repaints only what changed (drawing it into the X server is the server's time, not
 // counted here).
-CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit, int seconds);
+CpuFigures measureCpu (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit,
+                       int seconds);
 
 void printCpu (const CpuFigures& figures, int seconds, const VellmorinEditor& editor);
-} // namespace EditorBench
+}   // namespace EditorBench

@@ -78,8 +78,8 @@ Cpu cpuAndPaints (int seconds, const std::function<void()>& frame, CountingHostW
 // virtual display on the panel, then on the preset page that the Presets button opens, left
 // alone. The page's first second (the switch, and its background picture arriving) is not
 // counted.
-PageFigures measurePresetPage (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor, SimulatedUnit& unit,
-                               int seconds)
+PageFigures measurePresetPage (VellmorinProcessor& processor, std::unique_ptr<VellmorinEditor>& editor,
+                               SimulatedUnit& unit, int seconds)
 {
     PageFigures figures;
     const auto meters = [&] { moveMeters (unit); };
@@ -112,10 +112,11 @@ PageFigures measurePresetPage (VellmorinProcessor& processor, std::unique_ptr<Ve
 
 void printPresetPage (const PageFigures& figures, int seconds)
 {
-    std::printf ("4. The preset page on the virtual display, a preset root of %d presets and %d folders (%d rows listed),\n"
-                 "   unit status every %d ms, %d s each, in a process of its own"
-                 "   ms per second: process   message thread   paints/s\n",
-                 PresetLibrary::presetCount, PresetLibrary::folderCount, figures.rowsListed, statusIntervalMs, seconds);
+    std::printf (
+        "4. The preset page on the virtual display, a preset root of %d presets and %d folders (%d rows listed),\n"
+        "   unit status every %d ms, %d s each, in a process of its own"
+        "   ms per second: process   message thread   paints/s\n",
+        PresetLibrary::presetCount, PresetLibrary::folderCount, figures.rowsListed, statusIntervalMs, seconds);
     if (! figures.shown || ! figures.reachedPage)
     {
         std::printf ("   the window did not show on the display or did not reach the preset page: no figures\n");
@@ -135,26 +136,28 @@ void printPresetPage (const PageFigures& figures, int seconds)
     // The difference to the closed window, in percent of one core.
     const auto share = [&] (Cpu open) { return (open.process - figures.closed.process) / 10.0; };
     const auto threadShare = [&] (Cpu open) { return (open.messageThread - figures.closed.messageThread) / 10.0; };
-    std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)\n", "on the panel:", share (figures.panel),
-                 threadShare (figures.panel));
+    std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)\n",
+                 "on the panel:", share (figures.panel), threadShare (figures.panel));
     const bool pageMet = share (figures.page) <= cpuTargetPercent;
     const bool noMoreThanPanel = share (figures.page) <= share (figures.panel);
     std::printf ("   the open window's share, %-30s %6.2f %% (message thread %5.2f %%)   target <= %.0f %%: %s,"
                  " no more than the panel: %s\n",
                  "on the preset page:", share (figures.page), threadShare (figures.page), cpuTargetPercent,
                  BenchFigures::verdict (pageMet), BenchFigures::verdict (noMoreThanPanel));
-    std::printf ("   %-64s %9d\n", "paints of the page in its first second (the switch, its background)", figures.firstSecondPaints);
+    std::printf ("   %-64s %9d\n", "paints of the page in its first second (the switch, its background)",
+                 figures.firstSecondPaints);
     std::printf ("   %-64s %9.1f   target 0: %s\n", "paints per second of the page left alone, after its first second",
                  figures.pagePaintsPerSecond, BenchFigures::verdict (figures.pagePaintsPerSecond == 0.0));
 }
-} // namespace
+}   // namespace
 
 int measurePresetPageRun (SimulatedUnit& unit, int cpuSeconds)
 {
     const auto root = PresetFiles::RootFolder (ProductConstants().GetProductName());
     if (root == juce::File() || ! PresetLibrary::fill (root))
     {
-        std::printf ("the preset library could not be made under %s\n", TestEnvironment::home().getFullPathName().toRawUTF8());
+        std::printf ("the preset library could not be made under %s\n",
+                     TestEnvironment::home().getFullPathName().toRawUTF8());
         return 1;
     }
 
@@ -179,4 +182,4 @@ int measurePresetPageRun (SimulatedUnit& unit, int cpuSeconds)
     pump (100);
     return exitCode;
 }
-} // namespace EditorBench
+}   // namespace EditorBench

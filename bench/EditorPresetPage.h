@@ -10,4 +10,4 @@ namespace EditorBench
 // The preset page with the library in the instance's preset root, at the default GUI size;
 // 0 when its figures were made.
 int measurePresetPageRun (SimulatedUnit& unit, int cpuSeconds);
-} // namespace EditorBench
+}   // namespace EditorBench

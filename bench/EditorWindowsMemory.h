@@ -23,4 +23,4 @@ MemoryFigures measureMemory (std::vector<std::unique_ptr<VellmorinProcessor>>& i
 
 // startMb: before the first instance; linkedMb: the first instance linked, no window yet.
 void printMemory (const MemoryFigures& figures, double startMb, double linkedMb);
-} // namespace EditorBench
+}   // namespace EditorBench

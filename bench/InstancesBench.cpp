@@ -11,9 +11,9 @@
 //
 //   VellmorinInstancesBench [--idle-seconds N]
 
-#include "PluginHost.h"
-#include "BuiltPlugins.h"
 #include "BenchFigures.h"
+#include "BuiltPlugins.h"
+#include "PluginHost.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
 #include "plugin/VellmorinProcessor.h"
@@ -76,18 +76,20 @@ LinkFigures linkSixteen (std::vector<std::unique_ptr<VellmorinProcessor>>& insta
     for (int i = 0; i < instanceCount; ++i)
         instances.push_back (std::make_unique<VellmorinProcessor>());
 
-    const bool linked = PluginHost::pumpUntil ([&]
-    {
-        bool all = true;
-        for (auto& instance : instances)
+    const bool linked = PluginHost::pumpUntil (
+        [&]
         {
-            auto& data = *instance->GetGlobalData();
-            if (answerQuestion (data))
-                ++figures.questions;
-            all = all && data.GetDeviceFound() && ! data.GetDeviceFinderRunning();
-        }
-        return all;
-    }, linkTimeoutMs);
+            bool all = true;
+            for (auto& instance : instances)
+            {
+                auto& data = *instance->GetGlobalData();
+                if (answerQuestion (data))
+                    ++figures.questions;
+                all = all && data.GetDeviceFound() && ! data.GetDeviceFinderRunning();
+            }
+            return all;
+        },
+        linkTimeoutMs);
 
     if (linked)
         figures.milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
@@ -110,7 +112,7 @@ double hostedIdleCpu (const juce::File& binary, int idleSeconds)
     PluginHost::pumpMessages (100);
     return figure;
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {
@@ -125,8 +127,8 @@ int main (int argc, char** argv)
         std::vector<std::unique_ptr<SimulatedUnit>> units;
         for (int i = 0; i < 3; ++i)
         {
-            units.push_back (std::make_unique<SimulatedUnit> (
-                SimulatedUnit::Identity::at ("192.0.2." + std::to_string (10 + i), "VELMOR 0" + std::to_string (i + 1))));
+            units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (
+                "192.0.2." + std::to_string (10 + i), "VELMOR 0" + std::to_string (i + 1))));
             if (! units.back()->start())
             {
                 std::printf ("a simulated unit did not start: %s\n", units.back()->lastError().c_str());
@@ -145,10 +147,12 @@ int main (int argc, char** argv)
         TestEnvironment::clearProductFolder();
         const auto hostedIdle = hostedIdleCpu (juce::File (BuiltPlugins::vst3), idleSeconds);
 
-        std::printf ("%d instances created in a row, 3 simulated units, every question answered at once\n", instanceCount);
+        std::printf ("%d instances created in a row, 3 simulated units, every question answered at once\n",
+                     instanceCount);
         std::printf ("time until every instance is linked   %9.1f ms   (%d question%s answered)\n", link.milliseconds,
                      link.questions, link.questions == 1 ? "" : "s");
-        std::printf ("\nCPU time of %d idle instances, %d s each                 ms per second\n", instanceCount, idleSeconds);
+        std::printf ("\nCPU time of %d idle instances, %d s each                 ms per second\n", instanceCount,
+                     idleSeconds);
         std::printf ("%-52s %9.2f\n", "no instance (this program and the units alone)", nothingLoadedIdle);
         std::printf ("%-52s %9.2f\n", "reference (empty), hosted VST3", referenceIdle);
         std::printf ("%-52s %9.2f\n", "Vellmorin, linked (processors in this program)", linkedIdle);

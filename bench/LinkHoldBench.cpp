@@ -99,10 +99,11 @@ CaseFigures silentStoredUnit (PluginHost& host, int row, bool window, bool close
     const auto checkedAfter = msSince (slaveCreated);
 
     if (closeWhilePending)
-        return run.finish (window ? "1  close, check pending" : "1  no window, close pending", 0,
-                           checked ? printed ("closed as B got instance 2's first request (%s), %.0f ms after instance 2 was made",
-                                              b.receivedRequests().front().path.c_str(), checkedAfter)
-                                   : std::string ("closed with no request at B within 5 s of instance 2"));
+        return run.finish (
+            window ? "1  close, check pending" : "1  no window, close pending", 0,
+            checked ? printed ("closed as B got instance 2's first request (%s), %.0f ms after instance 2 was made",
+                               b.receivedRequests().front().path.c_str(), checkedAfter)
+                    : std::string ("closed with no request at B within 5 s of instance 2"));
 
     ChangeLatencies latencies;
     for (int step = 1; msSince (slaveCreated) < 6500.0 && ! run.failed(); ++step)
@@ -114,7 +115,8 @@ CaseFigures silentStoredUnit (PluginHost& host, int row, bool window, bool close
                        printed ("instance 1 linked A first: %s; its changes at A within 1 s: %d/%d (slowest %.0f ms); "
                                 "B: /dinfo %d, /info %d, /knob? %d",
                                 yesNo (untilLinked.arrived > 0), latencies.arrived, latencies.sent, latencies.slowestMs,
-                                (int) pathsTo (b, "/dinfo").size(), (int) pathsTo (b, "/info").size(), (int) pathsTo (b, "/knob?").size()));
+                                (int) pathsTo (b, "/dinfo").size(), (int) pathsTo (b, "/info").size(),
+                                (int) pathsTo (b, "/knob?").size()));
 }
 
 // Instance 2's unit is off; the master offers only its own unit, in use.
@@ -136,10 +138,11 @@ CaseFigures unitInUse (PluginHost& host, int row, bool window)
     run.pump (3000);
     run.automate (2, 0, hostValueOf (2));
     run.pump (800);
-    return run.finish ("2  unit in use, own unit off", 7000,
-                       printed ("master's lists %s; A: /knob? from instance 2 %d, /info after instance 2 came %d; IP 2 kept B: %s",
-                                lists ? "ready" : "NOT ready", knobRequestsFrom (a, 2), (int) (pathsTo (a, "/info").size() - infoBefore),
-                                yesNo (storedAddress (2) == b.identity().address)));
+    return run.finish (
+        "2  unit in use, own unit off", 7000,
+        printed ("master's lists %s; A: /knob? from instance 2 %d, /info after instance 2 came %d; IP 2 kept B: %s",
+                 lists ? "ready" : "NOT ready", knobRequestsFrom (a, 2),
+                 (int) (pathsTo (a, "/info").size() - infoBefore), yesNo (storedAddress (2) == b.identity().address)));
 }
 
 // Two units with one name; instance 2 has nothing stored and gets the free one.
@@ -161,8 +164,8 @@ CaseFigures twoUnitsOneName (PluginHost& host, int row, bool window)
     const auto linkedAfter = msSince (slaveCreated);
     return run.finish ("3  two units, one name", 6000,
                        linked ? printed ("B took instance 2's upload %.0f ms after it was made", linkedAfter)
-                              : printed ("B NOT linked (/info %d); A: /knob? from instance 2 %d", (int) pathsTo (b, "/info").size(),
-                                        knobRequestsFrom (a, 2)));
+                              : printed ("B NOT linked (/info %d); A: /knob? from instance 2 %d",
+                                         (int) pathsTo (b, "/info").size(), knobRequestsFrom (a, 2)));
 }
 
 // Instance 2's stored unit answers at its address but not the discovery.
@@ -184,10 +187,11 @@ CaseFigures storedUnitQuietOnDiscovery (PluginHost& host, int row, bool window, 
     if (first != nullptr)
         run.openWindowOn (*first);
     const auto linked = run.pumpUntil ([&] { return fullUploadFrom (b, 2); }, 5000);
-    return run.finish (masterHasAUnit ? "4a stored unit quiet on discovery" : "4b ... and master without unit", 6000,
-                       linked ? printed ("B linked by instance 2 (upload after %.1f s of the case)", run.elapsedMs() / 1000.0)
-                              : printed ("B NOT linked (/dinfo %d, /info %d)", (int) pathsTo (b, "/dinfo").size(),
-                                        (int) pathsTo (b, "/info").size()));
+    return run.finish (
+        masterHasAUnit ? "4a stored unit quiet on discovery" : "4b ... and master without unit", 6000,
+        linked ? printed ("B linked by instance 2 (upload after %.1f s of the case)", run.elapsedMs() / 1000.0)
+               : printed ("B NOT linked (/dinfo %d, /info %d)", (int) pathsTo (b, "/dinfo").size(),
+                          (int) pathsTo (b, "/info").size()));
 }
 
 // Three instances made in a row; the third one's unit is off.
@@ -212,10 +216,11 @@ CaseFigures thirdUnitOff (PluginHost& host, int row, bool window)
     run.pump (1500);
     run.automate (3, 0, hostValueOf (3));
     run.pump (500);
-    return run.finish ("5  third instance's unit off", 7000,
-                       printed ("uploads A from 1 %s, B from 2 %s; /knob? from instance 3 at A %d, at B %d; IP 3 kept C: %s",
-                               yesNo (fullUploadFrom (a, 1)), yesNo (fullUploadFrom (b, 2)), knobRequestsFrom (a, 3),
-                               knobRequestsFrom (b, 3), yesNo (storedAddress (3) == c.identity().address)));
+    return run.finish (
+        "5  third instance's unit off", 7000,
+        printed ("uploads A from 1 %s, B from 2 %s; /knob? from instance 3 at A %d, at B %d; IP 3 kept C: %s",
+                 yesNo (fullUploadFrom (a, 1)), yesNo (fullUploadFrom (b, 2)), knobRequestsFrom (a, 3),
+                 knobRequestsFrom (b, 3), yesNo (storedAddress (3) == c.identity().address)));
 }
 
 // The first instance closes ~0.3 s after the project opened; the second takes over.
@@ -239,10 +244,12 @@ CaseFigures masterClosedEarly (PluginHost& host, int row, bool window)
     const auto linked = run.pumpUntil ([&] { return fullUploadFrom (b, 2); }, 5000);
     run.automate (2, 0, hostValueOf (2));
     run.pump (500);
-    return run.finish ("6  master closed at 0.3 s", 6000,
-                       printed ("'Me is master' %d; B upload from 2 %s; A: /knob? after the close %d; IP 1 A %s, IP 2 B %s",
-                               linesInTodaysLog ("Me is master"), yesNo (linked), (int) (pathsTo (a, "/knob?").size() - knobsAtAWhenClosed),
-                               yesNo (storedAddress (1) == a.identity().address), yesNo (storedAddress (2) == b.identity().address)));
+    return run.finish (
+        "6  master closed at 0.3 s", 6000,
+        printed ("'Me is master' %d; B upload from 2 %s; A: /knob? after the close %d; IP 1 A %s, IP 2 B %s",
+                 linesInTodaysLog ("Me is master"), yesNo (linked),
+                 (int) (pathsTo (a, "/knob?").size() - knobsAtAWhenClosed),
+                 yesNo (storedAddress (1) == a.identity().address), yesNo (storedAddress (2) == b.identity().address)));
 }
 
 // The linked unit sends no status and refuses connections for three seconds.
@@ -273,13 +280,17 @@ CaseFigures unitLostAndBack (PluginHost& host, int row, bool window)
     run.pump (300);
 
     const auto knobs = pathsTo (a, "/knob?");
-    const auto upload = std::find_if (knobs.begin(), knobs.end(), [] (const auto& path) { return pairsOf (path).size() == fullUploadPairs; });
+    const auto upload = std::find_if (knobs.begin(), knobs.end(),
+                                      [] (const auto& path) { return pairsOf (path).size() == fullUploadPairs; });
     const auto input = upload != knobs.end() ? valueAt (pairsOf (*upload), inputAddress).value_or (-1.0) : -1.0;
-    return run.finish ("7  unit lost for 3 s and back", 9000,
-                       ! relinked ? std::string ("NOT linked again within 4 s of its return")
-                                  : printed ("first request %.0f ms after it answered (%.40s); full upload %s, Input L %.1f (host value %.1f)",
-                                             relinkedAfter, knobs.front().c_str(), yesNo (upload != knobs.end()), input,
-                                             (double) hostValueOf (1) * unitRange));
+    return run.finish (
+        "7  unit lost for 3 s and back", 9000,
+        ! relinked
+            ? std::string ("NOT linked again within 4 s of its return")
+            : printed (
+                "first request %.0f ms after it answered (%.40s); full upload %s, Input L %.1f (host value %.1f)",
+                relinkedAfter, knobs.front().c_str(), yesNo (upload != knobs.end()), input,
+                (double) hostValueOf (1) * unitRange));
 }
 
 // A stereo session restored while the unit reports dual mono.
@@ -305,9 +316,9 @@ CaseFigures stereoOnDualMono (PluginHost& host, int row, bool window)
         if (const auto mode = valueAt (pairsOf (path), modeAddress))
             modes.add (juce::String (*mode));
     return run.finish ("8  stereo session, unit in dual mono", 5000,
-                       printed ("recall took dual mono %s; Mode sent %s; unit's Mode %d; saved DualMono %s", yesNo (recalled),
-                               modes.isEmpty() ? "never" : modes.joinIntoString (", ").toRawUTF8(), a.control (modeAddress).value,
-                               run.stateText (1, "DualMono").toRawUTF8()));
+                       printed ("recall took dual mono %s; Mode sent %s; unit's Mode %d; saved DualMono %s",
+                                yesNo (recalled), modes.isEmpty() ? "never" : modes.joinIntoString (", ").toRawUTF8(),
+                                a.control (modeAddress).value, run.stateText (1, "DualMono").toRawUTF8()));
 }
 
 //==============================================================================
@@ -316,17 +327,18 @@ CaseFigures stereoOnDualMono (PluginHost& host, int row, bool window)
 void printHeader()
 {
     const auto hold = printed ("<=%.0fms", holdTargetMs);
-    std::printf ("%-36s %6s %8s %6s %-7s %9s %-7s  %-20s %7s %s\n", "case", "window", "max gap", "p99", "", "callbacks", "",
-                 "longest host call", "close", "");
-    std::printf ("%-36s %6s %8s %6s %-7s %9s %-7s  %-20s %7s %s\n", "", "s", "ms", "ms", hold.c_str(), "max ms", hold.c_str(),
-                 "ms", "ms", printed ("<=%.0fs", closeTargetMs / 1000.0).c_str());
+    std::printf ("%-36s %6s %8s %6s %-7s %9s %-7s  %-20s %7s %s\n", "case", "window", "max gap", "p99", "", "callbacks",
+                 "", "longest host call", "close", "");
+    std::printf ("%-36s %6s %8s %6s %-7s %9s %-7s  %-20s %7s %s\n", "", "s", "ms", "ms", hold.c_str(), "max ms",
+                 hold.c_str(), "ms", "ms", printed ("<=%.0fs", closeTargetMs / 1000.0).c_str());
 }
 
 // Where a gap went: one mostly spent waiting for a CPU is the machine's load, not a hold.
 std::string breakdown (const Gap& gap, double caseStartedAt)
 {
-    return printed ("from %.2f s: ran %.0f, waited for a CPU %.0f, blocked or idle %.0f ms", (gap.endedAt - gap.ms - caseStartedAt) / 1000.0,
-                    gap.cpuMs, gap.cpuWaitMs, std::max (0.0, gap.ms - gap.cpuMs - gap.cpuWaitMs));
+    return printed ("from %.2f s: ran %.0f, waited for a CPU %.0f, blocked or idle %.0f ms",
+                    (gap.endedAt - gap.ms - caseStartedAt) / 1000.0, gap.cpuMs, gap.cpuWaitMs,
+                    std::max (0.0, gap.ms - gap.cpuMs - gap.cpuWaitMs));
 }
 
 bool print (const CaseFigures& f)
@@ -337,9 +349,10 @@ bool print (const CaseFigures& f)
         return false;
     }
     const auto call = printed ("%s %.1f", f.longestCall.c_str(), f.longestCallMs);
-    std::printf ("%-36s %6.1f %8.1f %6.1f %-7s %9.1f %-7s  %-20s %7.1f %s\n", f.name.c_str(), f.windowMs / 1000.0, f.longest.ms,
-                 f.p99GapMs, verdict (f.longest.ms <= holdTargetMs), f.longestInCallbacks.ms,
-                 verdict (f.longestInCallbacks.ms <= holdTargetMs), call.c_str(), f.closeMs, verdict (f.closeMs <= closeTargetMs));
+    std::printf ("%-36s %6.1f %8.1f %6.1f %-7s %9.1f %-7s  %-20s %7.1f %s\n", f.name.c_str(), f.windowMs / 1000.0,
+                 f.longest.ms, f.p99GapMs, verdict (f.longest.ms <= holdTargetMs), f.longestInCallbacks.ms,
+                 verdict (f.longestInCallbacks.ms <= holdTargetMs), call.c_str(), f.closeMs,
+                 verdict (f.closeMs <= closeTargetMs));
     std::printf ("%-36s   max gap %s\n", "", breakdown (f.longest, f.startedAt).c_str());
     std::printf ("%-36s   callbacks %s\n", "", breakdown (f.longestInCallbacks, f.startedAt).c_str());
     std::printf ("%-36s   %s\n", "", f.note.c_str());
@@ -371,11 +384,12 @@ bool printReference()
 
     const auto longest = longestOf (loop.gaps());
     std::printf ("%-36s %6.1f %8.1f %6.1f %-7s %9.1f %-7s  %-20s %7.1f\n", "reference (empty plug-in)", 2.0, longest.ms,
-                 p99Of (loop.gaps()), "", longestOf (loop.gaps(), true).ms, "", printed ("create %.1f", createMs).c_str(), closeMs);
+                 p99Of (loop.gaps()), "", longestOf (loop.gaps(), true).ms, "",
+                 printed ("create %.1f", createMs).c_str(), closeMs);
     std::printf ("%-36s   max gap %s\n", "", breakdown (longest, started).c_str());
     return created;
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {

@@ -29,7 +29,7 @@ void ignoreXErrors()
     if (setHandler != nullptr)
         setHandler ([] (void*, void*) { return 0; });
 }
-} // namespace
+}   // namespace
 
 double msSince (double start)
 {
@@ -79,7 +79,7 @@ std::pair<double, double> schedulerTimes()
     }
     return { (double) running / 1.0e6, (double) waiting / 1.0e6 };
 }
-} // namespace
+}   // namespace
 
 Gap longestOf (const std::vector<Gap>& gaps, bool callbacksOnly)
 {
@@ -162,7 +162,9 @@ void PluginWindow::close()
 
 //==============================================================================
 CaseRun::CaseRun (PluginHost& hostToUse, int row, bool withWindow)
-    : host (hostToUse), firstOctet (10 + 3 * row), window (withWindow)
+    : host (hostToUse),
+      firstOctet (10 + 3 * row),
+      window (withWindow)
 {
     TestEnvironment::clearProductFolder();
     started = juce::Time::getMillisecondCounterHiRes();
@@ -191,7 +193,8 @@ std::string CaseRun::serial (int unitIndex) const
 SimulatedUnit& CaseRun::addUnit (int unitIndex, const std::string& name)
 {
     const auto octet = firstOctet + unitIndex;
-    auto identity = SimulatedUnit::Identity::at (address (unitIndex), name.empty() ? "VELMOR " + std::to_string (octet) : name);
+    auto identity =
+        SimulatedUnit::Identity::at (address (unitIndex), name.empty() ? "VELMOR " + std::to_string (octet) : name);
     identity.serial = serial (unitIndex);
     identity.statusPort = 4100 + octet;
     const std::lock_guard<std::mutex> guard (unitsLock);
@@ -230,18 +233,21 @@ void CaseRun::openWindowOn (juce::AudioPluginInstance& owner)
 
 void CaseRun::restore (int number, const juce::MemoryBlock& chunk)
 {
-    timed ("restore " + std::to_string (number), [&] { HostedState::restore (instance (number), PluginHost::Format::vst3, chunk); });
+    timed ("restore " + std::to_string (number),
+           [&] { HostedState::restore (instance (number), PluginHost::Format::vst3, chunk); });
 }
 
 void CaseRun::automate (int number, int parameter, float value)
 {
-    timed ("set value " + std::to_string (number), [&] { instance (number).getParameters()[parameter]->setValue (value); });
+    timed ("set value " + std::to_string (number),
+           [&] { instance (number).getParameters()[parameter]->setValue (value); });
 }
 
 juce::String CaseRun::stateText (int number, const juce::String& child)
 {
-    return timed ("save state " + std::to_string (number), [&]
-                  { return HostedState::childText (HostedState::current (instance (number), PluginHost::Format::vst3), child); });
+    return timed (
+        "save state " + std::to_string (number), [&]
+        { return HostedState::childText (HostedState::current (instance (number), PluginHost::Format::vst3), child); });
 }
 
 void CaseRun::close (int number)
@@ -318,4 +324,4 @@ juce::AudioPluginInstance& CaseRun::instance (int number) const
 {
     return *instances[(size_t) number - 1];
 }
-} // namespace LinkHold
+}   // namespace LinkHold

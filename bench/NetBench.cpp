@@ -40,8 +40,8 @@ using namespace BenchFigures;
 
 using Clock = std::chrono::steady_clock;
 const std::string unitAddress = "192.0.2.10";
-const std::string knobPath = UnitProtocol::BuildKnobRequest ({ { UnitProtocol::KNOB_ADDR_INPUT, 511.5f },
-                                                               { UnitProtocol::KNOB_ADDR_OUTPUT, 300.0f } });
+const std::string knobPath = UnitProtocol::BuildKnobRequest (
+    { { UnitProtocol::KNOB_ADDR_INPUT, 511.5f }, { UnitProtocol::KNOB_ADDR_OUTPUT, 300.0f } });
 
 double microsecondsSince (Clock::time_point start)
 {
@@ -80,8 +80,8 @@ bool bareRequest (const std::string& request)
 
     char buffer[4096];
     const bool ok = ::connect (fd, (const sockaddr*) &target, sizeof (target)) == 0
-                 && ::send (fd, request.data(), request.size(), MSG_NOSIGNAL) == (ssize_t) request.size()
-                 && ::recv (fd, buffer, sizeof (buffer), 0) > 0;
+                    && ::send (fd, request.data(), request.size(), MSG_NOSIGNAL) == (ssize_t) request.size()
+                    && ::recv (fd, buffer, sizeof (buffer), 0) > 0;
     ::close (fd);
     return ok;
 }
@@ -161,7 +161,7 @@ bool benchSilentWaits (int waits)
     return timedOut == waits;
 }
 
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {

@@ -13,8 +13,8 @@
 #include "PresetLibrary.h"
 #include "TestEnvironment.h"
 #include "core/GlobalData.h"
-#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetMain.h"
 
@@ -29,7 +29,10 @@ using PresetLibrary::folderCount;
 using PresetLibrary::presetCount;
 constexpr float guiSizes[] = { 0.1f, 1.0f };
 
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 //==============================================================================
 bool measureListing (const juce::File& root, int runs)
@@ -106,12 +109,13 @@ void measurePage (const ProductConstants& constants, GlobalData& data, int runs)
                                             bounds.getWidth(), bounds.getHeight(), what, runs);
         };
         std::printf ("   %-60s %9.2f ms\n", label ("build").toRawUTF8(), BenchFigures::Summary::of (builds).median);
-        std::printf ("   %-60s %9.2f ms\n", label ("first paint").toRawUTF8(), BenchFigures::Summary::of (paints).median);
+        std::printf ("   %-60s %9.2f ms\n", label ("first paint").toRawUTF8(),
+                     BenchFigures::Summary::of (paints).median);
         std::printf ("   %-60s %9.2f ms\n", label ("together").toRawUTF8(), BenchFigures::Summary::of (totals).median);
         std::printf ("   %-60s %9.2f ms\n", "   worst together", BenchFigures::Summary::of (totals).max);
     }
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {
@@ -128,7 +132,8 @@ int main (int argc, char** argv)
 
         if (root == juce::File() || ! PresetLibrary::fill (root))
         {
-            std::printf ("the preset library could not be made under %s\n", TestEnvironment::home().getFullPathName().toRawUTF8());
+            std::printf ("the preset library could not be made under %s\n",
+                         TestEnvironment::home().getFullPathName().toRawUTF8());
         }
         else if (measureListing (root, runs))
         {

@@ -32,7 +32,7 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
-} // namespace
+}   // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

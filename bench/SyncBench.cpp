@@ -116,12 +116,13 @@ CpuFigures measureCpu (const std::map<int, double>& threadsBeforeInstance, int s
 bool waitForRecall (juce::AudioPluginInstance& instance, const SimulatedUnit& unit)
 {
     const auto expected = (double) unit.control (inputAddress).value / inputMaximum;
-    return PluginHost::pumpUntil ([&]
-                                  {
-                                      const auto state = HostedState::current (instance, PluginHost::Format::vst3);
-                                      return std::abs (HostedState::knobText (state, 0).getDoubleValue() - expected) < 0.006;
-                                  },
-                                  15000);
+    return PluginHost::pumpUntil (
+        [&]
+        {
+            const auto state = HostedState::current (instance, PluginHost::Format::vst3);
+            return std::abs (HostedState::knobText (state, 0).getDoubleValue() - expected) < 0.006;
+        },
+        15000);
 }
 
 // Each change waits until the previous request is past the spacing, at a random phase of
@@ -150,7 +151,8 @@ bool reportLatency (juce::AudioPluginInstance& instance, SimulatedUnit& unit, in
     }
 
     const auto p = Summary::of (latencies);
-    std::printf ("\nlatency from a host parameter change to the request at the unit, %d changes, one request each\n", changes);
+    std::printf ("\nlatency from a host parameter change to the request at the unit, %d changes, one request each\n",
+                 changes);
     std::printf ("median %8.1f ms   p99 %8.1f ms   max %8.1f ms   target p99 <= %.0f ms   %s\n", p.median, p.p99, p.max,
                  latencyTargetMs, verdict (lost == 0 && p.p99 <= latencyTargetMs));
     if (lost > 0)
@@ -165,7 +167,8 @@ int peakRequestsPerSecond (const std::vector<SimulatedUnit::Request>& requests)
     for (size_t first = 0; first < requests.size(); ++first)
     {
         size_t last = first;
-        while (last < requests.size() && millisecondsBetween (requests[first].received, requests[last].received) < 1000.0)
+        while (last < requests.size()
+               && millisecondsBetween (requests[first].received, requests[last].received) < 1000.0)
             ++last;
         peak = std::max (peak, (int) (last - first));
     }
@@ -204,11 +207,12 @@ void reportContinuousAutomation (juce::AudioPluginInstance& instance, SimulatedU
     std::printf ("\ncontinuous automation, %d changes %d ms apart over %.1f s\n", changes + 1, changeEveryMs, duration);
     std::printf ("requests per second   mean %6.2f   peak in any second %3d   target <= %.0f   %s\n", rate, peak,
                  requestRateTarget, verdict (peak <= (int) requestRateTarget));
-    std::printf ("final value at the unit   %s (unit %d, expected %d), %.0f ms after the last change   target always   %s\n",
-                 delivered ? "delivered" : "NOT delivered", unit.control (inputAddress).value, expected,
-                 deliveredAfter, verdict (delivered));
+    std::printf (
+        "final value at the unit   %s (unit %d, expected %d), %.0f ms after the last change   target always   %s\n",
+        delivered ? "delivered" : "NOT delivered", unit.control (inputAddress).value, expected, deliveredAfter,
+        verdict (delivered));
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {

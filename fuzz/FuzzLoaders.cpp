@@ -40,8 +40,9 @@ void readStatus (const std::string& text)
 {
     const auto status = UnitProtocol::ReadStatusText (text);
     require (status.valuesRead >= 0 && status.valuesRead <= UnitProtocol::statusRows * UnitProtocol::statusRowValues);
-    require (! status.complete || (status.valuesRead == UnitProtocol::statusRows * UnitProtocol::statusRowValues
-                                   && status.compFirst && status.compSecond && status.clip));
+    require (! status.complete
+             || (status.valuesRead == UnitProtocol::statusRows * UnitProtocol::statusRowValues && status.compFirst
+                 && status.compSecond && status.clip));
     require (! status.clip || status.compSecond);
     UnitProtocol::ReadStatusPort (text);
 }
@@ -84,7 +85,7 @@ void readDiscoveryAnswer (const std::string& text)
     if (const auto name = UnitProtocol::ReadDiscoveryAnswer (text, "VELMOR"))
         require (name->find ('"') == std::string::npos && name->size() < text.size());
 }
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         case 5:  readBalance (text); break;
         case 6:  readDiscoveryAnswer (text); break;
         default: readUpdateReply (text); break;
-        // clang-format on
+            // clang-format on
     }
     return 0;
 }

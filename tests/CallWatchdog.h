@@ -13,8 +13,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>

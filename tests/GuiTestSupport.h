@@ -29,7 +29,8 @@ inline juce::AlertWindow* findAlertWindow()
 inline juce::TextButton* findButton (juce::Component& box, const juce::String& text)
 {
     for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
     return nullptr;
 }
@@ -59,7 +60,10 @@ struct MenuItem
     juce::String text;
     bool enabled;
 
-    bool operator== (const MenuItem& other) const { return id == other.id && text == other.text && enabled == other.enabled; }
+    bool operator== (const MenuItem& other) const
+    {
+        return id == other.id && text == other.text && enabled == other.enabled;
+    }
 };
 
 inline void PrintTo (const MenuItem& item, std::ostream* out)
@@ -114,4 +118,4 @@ private:
     SetHandler setHandler = nullptr;
     Handler previous = nullptr;
 };
-} // namespace GuiTestSupport
+}   // namespace GuiTestSupport

@@ -9,26 +9,26 @@
 #include <cmath>
 #include <cstdlib>
 
-#if defined (__has_feature)
- #if __has_feature (thread_sanitizer)
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
   #define VELLMORIN_TESTS_UNDER_THREAD_SANITIZER 1
  #endif
- #if __has_feature (address_sanitizer)
+ #if __has_feature(address_sanitizer)
   #define VELLMORIN_TESTS_UNDER_ADDRESS_SANITIZER 1
  #endif
 #endif
-#if defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
  #define VELLMORIN_TESTS_UNDER_THREAD_SANITIZER 1
 #endif
-#if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
  #define VELLMORIN_TESTS_UNDER_ADDRESS_SANITIZER 1
 #endif
 
 namespace TestDeadlines
 {
-#if defined (VELLMORIN_TESTS_UNDER_THREAD_SANITIZER)
+#if defined(VELLMORIN_TESTS_UNDER_THREAD_SANITIZER)
 inline constexpr double buildFactor = 4.0;
-#elif defined (VELLMORIN_TESTS_UNDER_ADDRESS_SANITIZER)
+#elif defined(VELLMORIN_TESTS_UNDER_ADDRESS_SANITIZER)
 inline constexpr double buildFactor = 2.0;
 #else
 inline constexpr double buildFactor = 1.0;
@@ -50,4 +50,4 @@ inline int scaled (int milliseconds)
 {
     return (int) std::lround (milliseconds * scale());
 }
-} // namespace TestDeadlines
+}   // namespace TestDeadlines

@@ -9,13 +9,13 @@ juce::File& homeFolder()
     static juce::File folder;
     return folder;
 }
-} // namespace
+}   // namespace
 
 void TestEnvironment::redirectHome()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("vellmorin-test-home-" + juce::String (juce::Time::currentTimeMillis())
-                                     + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
+                      .getChildFile ("vellmorin-test-home-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                     + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
     folder.createDirectory();
     homeFolder() = folder;
 

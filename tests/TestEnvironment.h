@@ -6,15 +6,15 @@
 // test (and no plug-in a test loads) touches the real user profile.
 namespace TestEnvironment
 {
-    // Called once from main() before anything else reads HOME.
-    void redirectHome();
+// Called once from main() before anything else reads HOME.
+void redirectHome();
 
-    // The temporary home folder.
-    juce::File home();
+// The temporary home folder.
+juce::File home();
 
-    // <home>/.config/Kandrossa/Vellmorin: the settings and log folder of the plug-in.
-    juce::File productFolder();
+// <home>/.config/Kandrossa/Vellmorin: the settings and log folder of the plug-in.
+juce::File productFolder();
 
-    // Removes the plug-in's settings and logs, so that a test starts from a fresh install.
-    void clearProductFolder();
-}
+// Removes the plug-in's settings and logs, so that a test starts from a fresh install.
+void clearProductFolder();
+}   // namespace TestEnvironment

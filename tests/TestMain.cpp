@@ -30,7 +30,7 @@ void toleratesVanishedWindows()
         if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (xlib, "XSetErrorHandler")))
             xlibDefault = setHandler (ignoreVanishedWindows);
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char** argv)
 {

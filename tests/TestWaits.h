@@ -42,4 +42,4 @@ bool pumpUntil (Condition&& condition, int milliseconds = defaultTimeoutMs, int 
 {
     return waitUntil (condition, milliseconds, [turnMs] { pump (turnMs); });
 }
-} // namespace TestWaits
+}   // namespace TestWaits

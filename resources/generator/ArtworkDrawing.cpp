@@ -28,7 +28,7 @@ void boxBlur (std::vector<float>& values, int radius)
         sum -= source[(size_t) juce::jlimit (0, count - 1, i - radius)];
     }
 }
-} // namespace
+}   // namespace
 
 juce::Font sans (float height, bool bold)
 {
@@ -96,11 +96,13 @@ juce::Image brushedMetal (int width, int height, juce::Colour base, float grain,
             // A broad sheen running diagonally, brighter towards the upper left.
             const float sheen = 0.06f * std::cos ((fx * 1.7f + fy * 0.9f) * pi) - 0.03f * fy;
             const float fine = noise.next() * 0.25f;
-            const float v = grain * (2.2f * streak[(size_t) x] + 6.0f * longStreak[(size_t) x] + rowOffset + fine) + sheen;
+            const float v =
+                grain * (2.2f * streak[(size_t) x] + 6.0f * longStreak[(size_t) x] + rowOffset + fine) + sheen;
             const auto scale = 1.0f + v;
-            pixels.setPixelColour (x, y, juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, baseR * scale),
-                                                                      juce::jlimit (0.0f, 1.0f, baseG * scale),
-                                                                      juce::jlimit (0.0f, 1.0f, baseB * scale), 1.0f));
+            pixels.setPixelColour (x, y,
+                                   juce::Colour::fromFloatRGBA (juce::jlimit (0.0f, 1.0f, baseR * scale),
+                                                                juce::jlimit (0.0f, 1.0f, baseG * scale),
+                                                                juce::jlimit (0.0f, 1.0f, baseB * scale), 1.0f));
         }
     }
     return image;
@@ -130,11 +132,12 @@ void screw (juce::Graphics& g, juce::Point<float> centre, float radius, float sl
 {
     const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
     softShadow (g, centre.translated (radius * 0.15f, radius * 0.3f), radius * 1.35f, 0.55f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeceff2), head.getTopLeft(),
-                                             juce::Colour (0xff5c6066), head.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeceff2), head.getTopLeft(), juce::Colour (0xff5c6066),
+                                             head.getBottomRight(), false));
     g.fillEllipse (head);
     const auto dome = head.reduced (radius * 0.14f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffc9cdd2), dome.getCentre().translated (-radius * 0.3f, -radius * 0.4f),
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffc9cdd2),
+                                             dome.getCentre().translated (-radius * 0.3f, -radius * 0.4f),
                                              juce::Colour (0xff6e737a), dome.getBottomRight(), true));
     g.fillEllipse (dome);
 
@@ -153,8 +156,8 @@ void screw (juce::Graphics& g, juce::Point<float> centre, float radius, float sl
 
 void softShadow (juce::Graphics& g, juce::Point<float> centre, float radius, float alpha)
 {
-    juce::ColourGradient gradient (juce::Colours::black.withAlpha (alpha), centre,
-                                   juce::Colours::transparentBlack, centre.translated (radius, 0.0f), true);
+    juce::ColourGradient gradient (juce::Colours::black.withAlpha (alpha), centre, juce::Colours::transparentBlack,
+                                   centre.translated (radius, 0.0f), true);
     gradient.addColour (0.55, juce::Colours::black.withAlpha (alpha * 0.55f));
     g.setGradientFill (gradient);
     g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre));
@@ -176,4 +179,4 @@ bool writeJpeg (const juce::Image& image, const juce::File& file, float quality)
     jpeg.setQuality (quality);
     return out.openedOk() && jpeg.writeImageToStream (image, out);
 }
-} // namespace ArtworkDrawing
+}   // namespace ArtworkDrawing

@@ -28,7 +28,7 @@ class Noise
 {
 public:
     explicit Noise (std::uint32_t seed) : state (seed * 2654435761u + 1u) {}
-    float next(); // uniform in -1 .. 1
+    float next();   // uniform in -1 .. 1
 
 private:
     std::uint32_t state;
@@ -54,4 +54,4 @@ void softShadow (juce::Graphics& g, juce::Point<float> centre, float radius, flo
 // PNG of ARGB images keeps their alpha; RGB images are written without it.
 bool writePng (const juce::Image& image, const juce::File& file);
 bool writeJpeg (const juce::Image& image, const juce::File& file, float quality);
-} // namespace ArtworkDrawing
+}   // namespace ArtworkDrawing

@@ -20,7 +20,7 @@ struct Job
     juce::String fileName;
     int width, height;
     std::function<juce::Image()> draw;
-    bool drawsText = true; // JUCE's FreeType typefaces must not be used by two threads at once
+    bool drawsText = true;   // JUCE's FreeType typefaces must not be used by two threads at once
     // A filmstrip's frame count and the frame sides of its smaller renditions, each written
     // beside it as <name>_<side>.png: the window draws them at the usual GUI sizes without
     // decoding the full strip.
@@ -58,7 +58,8 @@ std::vector<Job> allJobs()
     for (int face = 1; face <= Pictures::meterFaceCount; ++face)
         jobs.push_back ({ numbered ("meter_face_", face), 800, 480, [face] { return Pictures::meterFace (face); } });
     for (int program = 1; program <= Pictures::programCount; ++program)
-        jobs.push_back ({ numbered ("program_", program), 800, 77, [program] { return Pictures::programStrip (program); } });
+        jobs.push_back (
+            { numbered ("program_", program), 800, 77, [program] { return Pictures::programStrip (program); } });
     return jobs;
 }
 
@@ -67,7 +68,8 @@ bool runJob (const Job& job, const juce::File& folder, juce::String& error)
     const auto image = job.draw();
     if (image.getWidth() != job.width || image.getHeight() != job.height)
     {
-        error = job.fileName + " came out " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
+        error =
+            job.fileName + " came out " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
         return false;
     }
 
@@ -83,7 +85,8 @@ bool runJob (const Job& job, const juce::File& folder, juce::String& error)
     // Reduced the way the window reduces the frames it draws, so that they look the same.
     for (const int side : job.renditionSides)
     {
-        const auto rendition = folder.getChildFile (file.getFileNameWithoutExtension() + "_" + juce::String (side) + ".png");
+        const auto rendition =
+            folder.getChildFile (file.getFileNameWithoutExtension() + "_" + juce::String (side) + ".png");
         if (! ArtworkDrawing::writePng (Resampling::strip (image, job.frames, side), rendition))
         {
             error = "cannot write " + rendition.getFullPathName();
@@ -92,7 +95,7 @@ bool runJob (const Job& job, const juce::File& folder, juce::String& error)
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 int main (int argc, char* argv[])
 {
@@ -157,12 +160,13 @@ int main (int argc, char* argv[])
     };
 
     std::vector<std::thread> threads;
-    threads.emplace_back ([&]
-    {
-        for (const auto* job : textJobs)
-            run (*job);
-        plainWorker();
-    });
+    threads.emplace_back (
+        [&]
+        {
+            for (const auto* job : textJobs)
+                run (*job);
+            plainWorker();
+        });
     const auto plainThreads = juce::jlimit (1u, 7u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < plainThreads; ++i)
         threads.emplace_back (plainWorker);

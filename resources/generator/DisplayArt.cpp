@@ -32,7 +32,8 @@ void drawLens (juce::Graphics& g, Rectangle<float> box, Colour lit, bool on)
     else
     {
         g.setGradientFill (juce::ColourGradient (lit.withMultipliedBrightness (0.22f), lens.getCentreX(), lens.getY(),
-                                                 lit.withMultipliedBrightness (0.1f), lens.getCentreX(), lens.getBottom(), false));
+                                                 lit.withMultipliedBrightness (0.1f), lens.getCentreX(),
+                                                 lens.getBottom(), false));
     }
     g.fillRoundedRectangle (lens, 1.0f);
 
@@ -52,13 +53,13 @@ void glowingText (juce::Graphics& g, const juce::String& text, Rectangle<float> 
 {
     g.setFont (font);
     g.setColour (displayGlow.withAlpha (0.12f));
-    for (const auto offset : { Point<float> (-0.5f, 0.0f), Point<float> (0.5f, 0.0f),
-                               Point<float> (0.0f, -0.5f), Point<float> (0.0f, 0.5f) })
+    for (const auto offset : { Point<float> (-0.5f, 0.0f), Point<float> (0.5f, 0.0f), Point<float> (0.0f, -0.5f),
+                               Point<float> (0.0f, 0.5f) })
         g.drawText (text, area.translated (offset.x, offset.y), justification, false);
     g.setColour (displayGlow.brighter (0.3f));
     g.drawText (text, area, justification, false);
 }
-} // namespace
+}   // namespace
 
 juce::Image Pictures::programStrip (int number)
 {
@@ -68,7 +69,8 @@ juce::Image Pictures::programStrip (int number)
     g.addTransform (juce::AffineTransform::scale (800.0f / area.getWidth(), 77.0f / area.getHeight()));
 
     const auto band = Rectangle<float> (0.0f, 0.0f, area.getWidth(), area.getHeight());
-    g.setGradientFill (juce::ColourGradient (Colour (0xff16171a), 0.0f, 0.0f, Colour (0xff060607), 0.0f, band.getBottom(), false));
+    g.setGradientFill (
+        juce::ColourGradient (Colour (0xff16171a), 0.0f, 0.0f, Colour (0xff060607), 0.0f, band.getBottom(), false));
     g.fillRect (band);
     g.setColour (juce::Colours::white.withAlpha (0.2f));
     g.fillRect (band.withHeight (0.35f));
@@ -81,8 +83,8 @@ juce::Image Pictures::programStrip (int number)
     g.drawRoundedRectangle (window, 1.2f, 0.4f);
 
     const auto program = juce::jlimit (1, programCount, number);
-    glowingText (g, juce::String (program).paddedLeft ('0', 2), window.withWidth (16.0f),
-                 mono (8.4f, true), juce::Justification::centred);
+    glowingText (g, juce::String (program).paddedLeft ('0', 2), window.withWidth (16.0f), mono (8.4f, true),
+                 juce::Justification::centred);
     g.setColour (displayGlow.withAlpha (0.35f));
     g.fillRect (Rectangle<float> (window.getX() + 16.5f, window.getY() + 2.0f, 0.4f, window.getHeight() - 4.0f));
     glowingText (g, PanelLayout::programNames[program - 1], window.withTrimmedLeft (20.0f),
@@ -95,7 +97,7 @@ juce::Image Pictures::programStrip (int number)
 
 juce::Image Pictures::clipLed (bool output, bool danger)
 {
-    juce::ignoreUnused (output); // input and output lamps look alike; the band labels them
+    juce::ignoreUnused (output);   // input and output lamps look alike; the band labels them
     juce::Image image (juce::Image::ARGB, 72, 45, true);
     juce::Graphics g (image);
     const auto lamp = PanelLayout::clipInArea;

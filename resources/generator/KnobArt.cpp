@@ -50,8 +50,8 @@ juce::Image spunCap (float radius)
             const auto angle = std::atan2 (dx, -dy);
             const auto ring = rings[juce::jlimit (0, 255, (int) (r * 2.0f))];
             auto v = 0.62f + 0.2f * std::cos (2.0f * (angle + pi * 0.25f)) + 0.012f * ring;
-            v += 0.08f * (1.0f - r / radius); // the centre is polished flatter
-            if (r > radius - 4.0f)            // a chamfer round the rim, lit on the upper left
+            v += 0.08f * (1.0f - r / radius);   // the centre is polished flatter
+            if (r > radius - 4.0f)              // a chamfer round the rim, lit on the upper left
                 v = 0.35f + 0.6f * lightFacing (angle);
             v = juce::jlimit (0.0f, 1.0f, v);
             pixels.setPixelColour (x, y, Colour::fromFloatRGBA (v * 0.96f, v * 0.97f, v, coverage));
@@ -87,7 +87,9 @@ void drawPotFrame (juce::Graphics& g, const juce::Image& body, const juce::Image
         g.setColour (Colour::fromFloatRGBA (1.0f, 1.0f, 1.0f, 0.06f + 0.3f * lit));
         g.drawLine ({ polar (frameCentre, capRadius + 2.0f, angle), polar (frameCentre, skirt - 1.0f, angle) }, 1.1f);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.drawLine ({ polar (frameCentre, capRadius + 2.0f, angle + 0.022f), polar (frameCentre, skirt - 1.0f, angle + 0.022f) }, 0.9f);
+        g.drawLine ({ polar (frameCentre, capRadius + 2.0f, angle + 0.022f),
+                      polar (frameCentre, skirt - 1.0f, angle + 0.022f) },
+                    0.9f);
     }
 
     // The index line on the skirt, filled white.
@@ -146,7 +148,7 @@ void drawModeFrame (juce::Graphics& g, float rotation)
     g.setColour (Colour (0xfff4f1ea));
     g.drawLine ({ polar (frameCentre, radius * 0.15f, rotation), polar (frameCentre, radius * 0.98f, rotation) }, 6.0f);
 }
-} // namespace
+}   // namespace
 
 juce::Image Pictures::potStrip()
 {
@@ -158,8 +160,8 @@ juce::Image Pictures::potStrip()
 
     for (int frame = 0; frame < frames; ++frame)
     {
-        const auto degrees = juce::jmap ((float) frame, 0.0f, (float) (frames - 1),
-                                         PanelLayout::potStartDegrees, PanelLayout::potEndDegrees);
+        const auto degrees = juce::jmap ((float) frame, 0.0f, (float) (frames - 1), PanelLayout::potStartDegrees,
+                                         PanelLayout::potEndDegrees);
         g.saveState();
         g.setOrigin (0, frame * knobFrame);
         g.reduceClipRegion (0, 0, knobFrame, knobFrame);

@@ -51,7 +51,7 @@ const FaceColours faceColours[Pictures::meterFaceCount] = {
 
 // Face coordinates: base units with the face's top left at 0, 0.
 const Point<float> pivot = PanelLayout::needlePivot - PanelLayout::faceArea.getPosition();
-constexpr float arcRadius = 85.0f; // the needle's tip (93) reaches into the marks
+constexpr float arcRadius = 85.0f;   // the needle's tip (93) reaches into the marks
 
 juce::AffineTransform faceTransform()
 {
@@ -66,12 +66,14 @@ float angleFor (double db)
 
 void fillPaper (juce::Graphics& g, const FaceColours& colours)
 {
-    const auto area = Rectangle<float> (0.0f, 0.0f, PanelLayout::faceArea.getWidth(), PanelLayout::faceArea.getHeight());
+    const auto area =
+        Rectangle<float> (0.0f, 0.0f, PanelLayout::faceArea.getWidth(), PanelLayout::faceArea.getHeight());
     g.setColour (colours.paperEdge);
     g.fillRect (area);
 
     // Lamps behind the face light it from below the scale; the corners stay darker.
-    juce::ColourGradient light (colours.paper, pivot.x, pivot.y - 55.0f, colours.paperEdge, pivot.x - 105.0f, pivot.y - 55.0f, true);
+    juce::ColourGradient light (colours.paper, pivot.x, pivot.y - 55.0f, colours.paperEdge, pivot.x - 105.0f,
+                                pivot.y - 55.0f, true);
     light.addColour (0.55, colours.paper.interpolatedWith (colours.paperEdge, 0.25f));
     g.setGradientFill (light);
     g.fillRect (area);
@@ -94,11 +96,16 @@ void drawScale (juce::Graphics& g, const FaceColours& colours)
     // Above the rest position the needle shows gain; the red sector marks it.
     g.setColour (colours.red);
     juce::Path red;
-    red.addCentredArc (pivot.x, pivot.y, arcRadius + 1.8f, arcRadius + 1.8f, 0.0f, angleFor (0.0), angleFor (1.0), true);
+    red.addCentredArc (pivot.x, pivot.y, arcRadius + 1.8f, arcRadius + 1.8f, 0.0f, angleFor (0.0), angleFor (1.0),
+                       true);
     g.strokePath (red, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    struct Mark { double db; const char* text; };
-    const Mark labelled[] = { { 0.0, "0" }, { -1.0, "1" }, { -2.0, "2" }, { -3.0, "3" }, { -4.0, "4" },
+    struct Mark
+    {
+        double db;
+        const char* text;
+    };
+    const Mark labelled[] = { { 0.0, "0" },  { -1.0, "1" }, { -2.0, "2" },   { -3.0, "3" },  { -4.0, "4" },
                               { -5.0, "5" }, { -7.0, "7" }, { -10.0, "10" }, { -20.0, "20" } };
     const double minor[] = { -0.5, -1.5, -2.5, -3.5, -4.5, -6.0, -8.0, -12.0, -15.0 };
 
@@ -118,8 +125,8 @@ void drawScale (juce::Graphics& g, const FaceColours& colours)
     legend (g, "+", polar (pivot, arcRadius + 10.5f, angleFor (0.75)), sans (6.5f, true), colours.red, 0.0f);
 
     legend (g, "dB", polar (pivot, arcRadius - 12.0f, angleFor (0.6)), sans (5.0f, true), colours.ink, 0.0f);
-    legend (g, "GAIN REDUCTION", { pivot.x, 57.0f }, condensed (4.6f, true).withExtraKerningFactor (0.18f),
-            colours.ink, 0.0f);
+    legend (g, "GAIN REDUCTION", { pivot.x, 57.0f }, condensed (4.6f, true).withExtraKerningFactor (0.18f), colours.ink,
+            0.0f);
     legend (g, "Vellmorin", { pivot.x, 64.5f }, serif (4.6f, true), colours.ink.withMultipliedAlpha (0.75f), 0.0f);
 
     // Legends for the two clip lamps that sit on the display band below.
@@ -153,7 +160,7 @@ void separator (juce::Graphics& g, const juce::String& text, Point<float> centre
 {
     legend (g, text, centre, sans (5.0f, true), Colour (0xff8ea4b8), 0.0f);
 }
-} // namespace
+}   // namespace
 
 juce::Image Pictures::meterFace (int number)
 {
@@ -173,7 +180,8 @@ juce::Image Pictures::statusFace()
     juce::Graphics g (image);
     g.addTransform (faceTransform());
 
-    const auto area = Rectangle<float> (0.0f, 0.0f, PanelLayout::faceArea.getWidth(), PanelLayout::faceArea.getHeight());
+    const auto area =
+        Rectangle<float> (0.0f, 0.0f, PanelLayout::faceArea.getWidth(), PanelLayout::faceArea.getHeight());
     g.setGradientFill (juce::ColourGradient (Colour (0xff1b222b), area.getCentreX(), 20.0f, Colour (0xff07090c),
                                              area.getCentreX() - 90.0f, 20.0f, true));
     g.fillRect (area);
@@ -188,7 +196,8 @@ juce::Image Pictures::statusFace()
     {
         digitWindow (g, { octetStarts[i] - 2.5f, 12.0f, 22.0f, 14.0f });
         if (i < 3)
-            legend (g, ".", { (octetStarts[i] + 19.5f + octetStarts[i + 1] - 2.5f) * 0.5f, 22.0f }, sans (8.0f, true), title, 0.0f);
+            legend (g, ".", { (octetStarts[i] + 19.5f + octetStarts[i + 1] - 2.5f) * 0.5f, 22.0f }, sans (8.0f, true),
+                    title, 0.0f);
     }
 
     g.setColour (Colour (0xff3a4a5a));
@@ -202,9 +211,10 @@ juce::Image Pictures::statusFace()
     const float byteStarts[] = { 23.0f, 44.0f, 64.0f, 84.0f, 104.0f, 124.0f };
     for (int i = 0; i < 6; ++i)
     {
-        digitWindow (g, { byteStarts[i] - 2.5f, 63.5f, 15.0f, 12.0f }); // clear of the clip lamps below
+        digitWindow (g, { byteStarts[i] - 2.5f, 63.5f, 15.0f, 12.0f });   // clear of the clip lamps below
         if (i < 5)
-            legend (g, ":", { (byteStarts[i] + 12.5f + byteStarts[i + 1] - 2.5f) * 0.5f, 69.0f }, sans (6.0f, true), title, 0.0f);
+            legend (g, ":", { (byteStarts[i] + 12.5f + byteStarts[i + 1] - 2.5f) * 0.5f, 69.0f }, sans (6.0f, true),
+                    title, 0.0f);
     }
     return image;
 }

@@ -25,11 +25,12 @@ void drawPotScale (juce::Graphics& g, const PanelLayout::KnobPlace& pot)
 
     for (int step = 0; step <= 10; ++step)
     {
-        const auto angle = juce::degreesToRadians (juce::jmap ((float) step, 0.0f, 10.0f,
-                                                               PanelLayout::potStartDegrees, PanelLayout::potEndDegrees));
+        const auto angle = juce::degreesToRadians (
+            juce::jmap ((float) step, 0.0f, 10.0f, PanelLayout::potStartDegrees, PanelLayout::potEndDegrees));
         const bool major = step % 5 == 0;
         g.setColour (scaleColour);
-        g.drawLine ({ polar (centre, 23.2f, angle), polar (centre, major ? 27.0f : 25.6f, angle) }, major ? 0.9f : 0.6f);
+        g.drawLine ({ polar (centre, 23.2f, angle), polar (centre, major ? 27.0f : 25.6f, angle) },
+                    major ? 0.9f : 0.6f);
 
         juce::String text (step);
         if (step == 0 && pot.lowEnd != nullptr)
@@ -53,8 +54,8 @@ void drawModeScale (juce::Graphics& g)
 
     for (int position = 0; position < PanelLayout::modePositions; ++position)
     {
-        const auto angle = juce::degreesToRadians (PanelLayout::modeStartDegrees
-                                                   + PanelLayout::modeStepDegrees * (float) position);
+        const auto angle =
+            juce::degreesToRadians (PanelLayout::modeStartDegrees + PanelLayout::modeStepDegrees * (float) position);
         const bool network = position == PanelLayout::modePositions - 1;
         g.setColour (network ? accent : scaleColour);
         g.fillEllipse (Rectangle<float> (1.7f, 1.7f).withCentre (polar (centre, 21.3f, angle)));
@@ -74,8 +75,8 @@ void drawHandLampSockets (juce::Graphics& g)
         const auto lamp = Rectangle<float> (corner.x, corner.y, PanelLayout::handLampSize, PanelLayout::handLampSize);
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.fillRoundedRectangle (lamp.expanded (0.8f), 1.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0xff4a1010), lamp.getTopLeft(),
-                                                 Colour (0xff200606), lamp.getBottomRight(), false));
+        g.setGradientFill (juce::ColourGradient (Colour (0xff4a1010), lamp.getTopLeft(), Colour (0xff200606),
+                                                 lamp.getBottomRight(), false));
         g.fillRect (lamp);
         g.setColour (juce::Colours::white.withAlpha (0.18f));
         g.drawLine (lamp.getX() + 0.8f, lamp.getY() + 1.2f, lamp.getRight() - 0.8f, lamp.getY() + 1.2f, 0.5f);
@@ -92,7 +93,8 @@ void drawRackEarsAndHandles (juce::Graphics& g)
             g.setColour (Colour (0xff0b0c0d));
             g.fillRoundedRectangle (slot, 5.0f);
             g.setColour (juce::Colours::white.withAlpha (0.2f));
-            g.drawLine (slot.getX() + 4.0f, slot.getBottom() + 0.3f, slot.getRight() - 4.0f, slot.getBottom() + 0.3f, 0.5f);
+            g.drawLine (slot.getX() + 4.0f, slot.getBottom() + 0.3f, slot.getRight() - 4.0f, slot.getBottom() + 0.3f,
+                        0.5f);
             screw (g, { x - 1.5f, y }, 5.6f, 0.35f + x * 0.01f + y * 0.02f);
         }
     }
@@ -106,7 +108,8 @@ void drawRackEarsAndHandles (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha (0.35f));
         g.fillRoundedRectangle (bar.translated (1.5f, 2.0f), 6.0f);
 
-        juce::ColourGradient chrome (Colour (0xff4b4f55), bar.getX(), 0.0f, Colour (0xff3a3d42), bar.getRight(), 0.0f, false);
+        juce::ColourGradient chrome (Colour (0xff4b4f55), bar.getX(), 0.0f, Colour (0xff3a3d42), bar.getRight(), 0.0f,
+                                     false);
         chrome.addColour (0.18, Colour (0xffd7dbe0));
         chrome.addColour (0.34, Colour (0xfff7f8fa));
         chrome.addColour (0.5, Colour (0xffa3a8ae));
@@ -147,13 +150,15 @@ void drawMeterBezel (juce::Graphics& g, bool overlay)
     {
         // The empty meter well, seen whenever no face is shown.
         g.setGradientFill (juce::ColourGradient (Colour (0xff050506), opening.getCentreX(), opening.getY(),
-                                                 Colour (0xff1b1c1f), opening.getCentreX(), opening.getBottom(), false));
+                                                 Colour (0xff1b1c1f), opening.getCentreX(), opening.getBottom(),
+                                                 false));
         g.fillRoundedRectangle (opening, PanelLayout::meterOpeningCorner);
     }
 
     // A lit chamfer along the lower lip of the opening.
     g.setColour (juce::Colours::white.withAlpha (0.22f));
-    g.drawLine (opening.getX() + 4.0f, opening.getBottom() + 0.6f, opening.getRight() - 4.0f, opening.getBottom() + 0.6f, 0.5f);
+    g.drawLine (opening.getX() + 4.0f, opening.getBottom() + 0.6f, opening.getRight() - 4.0f,
+                opening.getBottom() + 0.6f, 0.5f);
 }
 
 // The opening throws a shadow onto the face from its upper and left edges.
@@ -172,21 +177,24 @@ void drawOpeningShadow (juce::Graphics& g)
 void drawBadge (juce::Graphics& g)
 {
     const auto centreX = 446.0f;
-    legend (g, "Vellmorin", { centreX, 157.0f }, serif (19.0f, true).withExtraKerningFactor (0.04f), legendColour, 0.6f);
+    legend (g, "Vellmorin", { centreX, 157.0f }, serif (19.0f, true).withExtraKerningFactor (0.04f), legendColour,
+            0.6f);
     g.setColour (accent);
     g.fillRect (Rectangle<float> (centreX - 52.0f, 170.0f, 104.0f, 0.8f));
     legend (g, "STEREO PROGRAM COMPRESSOR", { centreX, 177.5f }, condensed (5.2f).withExtraKerningFactor (0.22f),
             scaleColour, 0.45f);
     legend (g, "KANDROSSA", { centreX, 203.0f }, sans (6.0f, true).withExtraKerningFactor (0.45f), legendColour, 0.5f);
 
-    const auto bypassCentre = PanelLayout::bypassOrigin.translated (PanelLayout::bypassSize * 0.5f, PanelLayout::bypassSize * 0.5f);
+    const auto bypassCentre =
+        PanelLayout::bypassOrigin.translated (PanelLayout::bypassSize * 0.5f, PanelLayout::bypassSize * 0.5f);
     legend (g, "BYPASS", bypassCentre.translated (0.0f, -36.5f), condensed (6.6f, true).withExtraKerningFactor (0.12f),
             legendColour);
     softShadow (g, bypassCentre.translated (0.5f, 1.5f), 31.5f, 0.7f);
 
     // The power lamp, lit: the panel shows a unit that is switched on.
     const Point<float> power (730.0f, 206.0f);
-    legend (g, "POWER", power.translated (0.0f, -8.0f), condensed (4.8f, true).withExtraKerningFactor (0.15f), scaleColour, 0.45f);
+    legend (g, "POWER", power.translated (0.0f, -8.0f), condensed (4.8f, true).withExtraKerningFactor (0.15f),
+            scaleColour, 0.45f);
     g.setColour (juce::Colour (0xff15161a));
     g.fillEllipse (Rectangle<float> (6.4f, 6.4f).withCentre (power));
     juce::ColourGradient glow (Colour (0xffffe6b0), power, Colour (0x00ff9a20), power.translated (7.0f, 0.0f), true);
@@ -220,21 +228,25 @@ void cutOpening (juce::Image& image, const juce::AffineTransform& transform)
         g.fillPath (opening, transform);
     }
 
-    const auto area = PanelLayout::meterOpening.expanded (2.0f).transformedBy (transform).getSmallestIntegerContainer()
+    const auto area = PanelLayout::meterOpening.expanded (2.0f)
+                          .transformedBy (transform)
+                          .getSmallestIntegerContainer()
                           .getIntersection (image.getBounds());
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData coverage (mask, juce::Image::BitmapData::readOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (const auto covered = coverage.getPixelColour (x, y).getAlpha(); covered > 0)
-                pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).withMultipliedAlpha (1.0f - (float) covered / 255.0f));
+                pixels.setPixelColour (
+                    x, y, pixels.getPixelColour (x, y).withMultipliedAlpha (1.0f - (float) covered / 255.0f));
 }
 
 juce::Image drawPanel (int pixelHeight, bool overlay)
 {
     constexpr int pixelWidth = 1600;
     juce::Image image (overlay ? juce::Image::ARGB : juce::Image::RGB, pixelWidth, pixelHeight, true);
-    const auto transform = juce::AffineTransform::scale ((float) pixelWidth / baseWidth, (float) pixelHeight / baseHeight);
+    const auto transform =
+        juce::AffineTransform::scale ((float) pixelWidth / baseWidth, (float) pixelHeight / baseHeight);
     {
         juce::Graphics g (image);
         g.drawImageAt (brushedMetal (pixelWidth, pixelHeight, Colour (0xff3d4045), 0.028f, 7u), 0, 0);
@@ -259,7 +271,7 @@ juce::Image drawPanel (int pixelHeight, bool overlay)
     }
     return image;
 }
-} // namespace
+}   // namespace
 
 juce::Image Pictures::frontPlate()
 {

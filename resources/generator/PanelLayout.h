@@ -14,7 +14,7 @@ namespace PanelLayout
 {
 struct KnobPlace
 {
-    float x, y;            // top left of the 60 by 60 knob rectangle
+    float x, y;   // top left of the 60 by 60 knob rectangle
     const char* name;
     const char* lowEnd;    // legend at the minimum end of the scale, nullptr for the number 0
     const char* highEnd;   // legend at the maximum end, nullptr for the number 10
@@ -37,22 +37,22 @@ inline constexpr KnobPlace pot (int slot, const char* name, const char* lowEnd, 
 
 // The seven pots of a row; the Mode switch has its own legends.
 inline constexpr KnobPlace pots[] = {
-    pot (KnobInputL, "INPUT", nullptr, nullptr),
-    pot (KnobAttackL, "ATTACK", "FAST", "SLOW"),
-    pot (KnobOutputL, "OUTPUT", nullptr, nullptr),
-    pot (KnobThresholdL, "THRESHOLD", nullptr, nullptr),
-    pot (KnobReleaseL, "RELEASE", "FAST", "SLOW"),
-    pot (KnobSidechainL, "SIDECHAIN", nullptr, nullptr),
+    pot (KnobInputL, "INPUT", nullptr, nullptr),   pot (KnobAttackL, "ATTACK", "FAST", "SLOW"),
+    pot (KnobOutputL, "OUTPUT", nullptr, nullptr), pot (KnobThresholdL, "THRESHOLD", nullptr, nullptr),
+    pot (KnobReleaseL, "RELEASE", "FAST", "SLOW"), pot (KnobSidechainL, "SIDECHAIN", nullptr, nullptr),
     pot (KnobMixL, "MIX", "DRY", "WET"),
 };
 
 inline constexpr float knobSize = (float) PanelGeometry::knobSide;
-inline juce::Point<float> knobCentre (float x, float y) { return { x + knobSize * 0.5f, y + knobSize * 0.5f }; }
+inline juce::Point<float> knobCentre (float x, float y)
+{
+    return { x + knobSize * 0.5f, y + knobSize * 0.5f };
+}
 
 // The pots turn through 270 degrees, from 7:30 to 4:30; the frames of the strip follow.
 inline constexpr float potStartDegrees = -135.0f;
 inline constexpr float potEndDegrees = 135.0f;
-inline constexpr float potSkirtRadius = 20.0f; // the knob's own outline inside its 60 by 60 frame
+inline constexpr float potSkirtRadius = 20.0f;   // the knob's own outline inside its 60 by 60 frame
 
 // The Mode switch: 12 detents 25 degrees apart, program 1 to 11 and the network page.
 inline constexpr juce::Point<float> modeOrigin = cornerOf (PanelGeometry::knobs[KnobMode]);
@@ -84,7 +84,7 @@ inline constexpr juce::Point<float> needlePivot {
     (float) PanelGeometry::needle.x + (float) PanelGeometry::needle.w * 0.5f,
     (float) (PanelGeometry::needle.y + PanelGeometry::needle.h + PanelGeometry::needlePivotBelow)
 };
-inline constexpr float needleTipRadius = 93.0f; // the bar starts 4 units into the component
+inline constexpr float needleTipRadius = 93.0f;   // the bar starts 4 units into the component
 
 // The program strip and the clip lamps lie over the lower edge of the face.
 inline const juce::Rectangle<float> stripArea = areaOf (PanelGeometry::programStrip);
@@ -106,4 +106,4 @@ inline float needleDegrees (double db)
 inline constexpr const char* programNames[] = {
     "CLEAN", "GLUE", "OPTO", "VARI-MU", "PUNCH", "SMOOTH", "VOCAL", "DRUMS", "BASS", "MASTER", "LIMIT",
 };
-} // namespace PanelLayout
+}   // namespace PanelLayout

@@ -12,7 +12,7 @@ using juce::Rectangle;
 
 const Colour graphite (0xff3d4045);
 const Colour amber (0xffd88a1c);
-} // namespace
+}   // namespace
 
 // A round panel lamp in a chrome bezel; lit lamps glow amber, unlit ones show dark glass.
 juce::Image Pictures::bypassLamp (bool lit)
@@ -24,8 +24,8 @@ juce::Image Pictures::bypassLamp (bool lit)
     const auto centre = bounds.getCentre();
 
     auto bezel = bounds.reduced (6.0f);
-    g.setGradientFill (juce::ColourGradient (Colour (0xffe6e6e6), bezel.getTopLeft(),
-                                             Colour (0xff3a3a3a), bezel.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xffe6e6e6), bezel.getTopLeft(), Colour (0xff3a3a3a),
+                                             bezel.getBottomRight(), false));
     g.fillEllipse (bezel);
 
     auto ring = bezel.reduced (14.0f);
@@ -38,10 +38,12 @@ juce::Image Pictures::bypassLamp (bool lit)
     g.setGradientFill (juce::ColourGradient (core, centre, edge, glass.getTopLeft(), true));
     g.fillEllipse (glass);
 
-    auto highlight = glass.reduced (glass.getWidth() * 0.22f).withTrimmedBottom (glass.getHeight() * 0.3f)
-                                                                .translated (-glass.getWidth() * 0.08f, -glass.getHeight() * 0.12f);
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.55f : 0.25f), highlight.getTopLeft(),
-                                             juce::Colours::transparentWhite, highlight.getBottomLeft(), false));
+    auto highlight = glass.reduced (glass.getWidth() * 0.22f)
+                         .withTrimmedBottom (glass.getHeight() * 0.3f)
+                         .translated (-glass.getWidth() * 0.08f, -glass.getHeight() * 0.12f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.55f : 0.25f),
+                                             highlight.getTopLeft(), juce::Colours::transparentWhite,
+                                             highlight.getBottomLeft(), false));
     g.fillEllipse (highlight);
     return image;
 }
@@ -56,7 +58,8 @@ juce::Image Pictures::noDevice()
 
     softShadow (g, centre.translated (0.0f, 8.0f), 128.0f, 0.18f);
     const auto head = Rectangle<float> (236.0f, 236.0f).withCentre (centre);
-    g.setGradientFill (juce::ColourGradient (Colour (0xfffbfbfb), head.getTopLeft(), Colour (0xffdcdde0), head.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xfffbfbfb), head.getTopLeft(), Colour (0xffdcdde0),
+                                             head.getBottomRight(), false));
     g.fillEllipse (head);
     g.setColour (graphite);
     g.drawEllipse (head, 10.0f);
@@ -105,7 +108,8 @@ juce::Image Pictures::makerLogo()
 
     g.fillRect (Rectangle<float> (67.0f, 51.0f, 157.0f, 1.5f));
     g.setFont (condensed (10.0f).withExtraKerningFactor (0.35f));
-    g.drawText ("STUDIO EQUIPMENT", Rectangle<float> (66.0f, 54.0f, 160.0f, 14.0f), juce::Justification::centredLeft, false);
+    g.drawText ("STUDIO EQUIPMENT", Rectangle<float> (66.0f, 54.0f, 160.0f, 14.0f), juce::Justification::centredLeft,
+                false);
     return image;
 }
 
@@ -132,7 +136,8 @@ juce::Image Pictures::folderIcon()
     backShape.lineTo (back.getX(), back.getBottom());
     backShape.closeSubPath();
 
-    g.setGradientFill (juce::ColourGradient (Colour (0xffc77a12), back.getTopLeft(), Colour (0xff9a5a08), back.getBottomLeft(), false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xffc77a12), back.getTopLeft(), Colour (0xff9a5a08),
+                                             back.getBottomLeft(), false));
     g.fillPath (backShape);
 
     // A sheet of paper peeking out.
@@ -141,11 +146,12 @@ juce::Image Pictures::folderIcon()
 
     const auto front = Rectangle<float> (140.0f, 560.0f, 1320.0f, 780.0f);
     juce::Path frontShape;
-    frontShape.addRoundedRectangle (front.getX(), front.getY(), front.getWidth(), front.getHeight(), 60.0f, 60.0f,
-                                    true, true, true, true);
+    frontShape.addRoundedRectangle (front.getX(), front.getY(), front.getWidth(), front.getHeight(), 60.0f, 60.0f, true,
+                                    true, true, true);
     g.setColour (juce::Colours::black.withAlpha (0.18f));
     g.fillPath (frontShape, juce::AffineTransform::translation (0.0f, -24.0f));
-    g.setGradientFill (juce::ColourGradient (Colour (0xfff2b441), front.getTopLeft(), Colour (0xffd88a1c), front.getBottomLeft(), false));
+    g.setGradientFill (juce::ColourGradient (Colour (0xfff2b441), front.getTopLeft(), Colour (0xffd88a1c),
+                                             front.getBottomLeft(), false));
     g.fillPath (frontShape);
     g.setColour (juce::Colours::white.withAlpha (0.35f));
     g.fillRoundedRectangle (front.withHeight (22.0f).reduced (40.0f, 0.0f).translated (0.0f, 14.0f), 11.0f);
@@ -170,6 +176,7 @@ juce::Image Pictures::presetPage()
     g.fillRect (0, 0, width, 6);
     g.setColour (juce::Colours::white.withAlpha (0.05f));
     g.setFont (serif (420.0f, true));
-    g.drawText ("Vellmorin", Rectangle<int> (0, height - 620, width - 120, 560), juce::Justification::bottomRight, false);
+    g.drawText ("Vellmorin", Rectangle<int> (0, height - 620, width - 120, 560), juce::Justification::bottomRight,
+                false);
     return image;
 }

@@ -44,7 +44,8 @@ JUCE_IMPLEMENT_SINGLETON (SharedPictures)
 
 std::uint32_t readBigEndian (const unsigned char* bytes)
 {
-    return ((std::uint32_t) bytes[0] << 24) | ((std::uint32_t) bytes[1] << 16) | ((std::uint32_t) bytes[2] << 8) | bytes[3];
+    return ((std::uint32_t) bytes[0] << 24) | ((std::uint32_t) bytes[1] << 16) | ((std::uint32_t) bytes[2] << 8)
+           | bytes[3];
 }
 
 std::uint32_t pngCrc (const unsigned char* bytes, std::size_t size)
@@ -96,7 +97,7 @@ bool looksLikePng (const unsigned char* bytes, std::size_t size)
 {
     return size >= 4 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
 }
-} // namespace
+}   // namespace
 
 std::optional<Artwork::Id> Artwork::meterFace (int number)
 {
@@ -122,10 +123,10 @@ std::optional<Artwork::Id> Artwork::stripAtFrameSide (Id strip, int side)
         int side;
     };
     static constexpr Rendition renditions[] = {
-        { Id::knobStrip, Id::knobStrip, 250 },         { Id::knobStrip, Id::knobStrip66, 66 },
-        { Id::knobStrip, Id::knobStrip120, 120 },      { Id::modeKnobStrip, Id::modeKnobStrip, 250 },
+        { Id::knobStrip, Id::knobStrip, 250 },          { Id::knobStrip, Id::knobStrip66, 66 },
+        { Id::knobStrip, Id::knobStrip120, 120 },       { Id::modeKnobStrip, Id::modeKnobStrip, 250 },
         { Id::modeKnobStrip, Id::modeKnobStrip66, 66 }, { Id::modeKnobStrip, Id::modeKnobStrip120, 120 },
-        { Id::loadSpinner, Id::loadSpinner, 300 },     { Id::loadSpinner, Id::loadSpinner165, 165 },
+        { Id::loadSpinner, Id::loadSpinner, 300 },      { Id::loadSpinner, Id::loadSpinner165, 165 },
     };
     for (const auto& rendition : renditions)
         if (rendition.strip == strip && rendition.side == side)
@@ -191,7 +192,7 @@ Artwork::Entry Artwork::getEntry (Id id)
         case Id::modeKnobStrip66:      return { Data::mode_knob_strip_66_png, Data::mode_knob_strip_66_pngSize };
         case Id::modeKnobStrip120:     return { Data::mode_knob_strip_120_png, Data::mode_knob_strip_120_pngSize };
         case Id::loadSpinner165:       return { Data::load_spinner_165_png, Data::load_spinner_165_pngSize };
-        // clang-format on
+            // clang-format on
     }
     return { nullptr, 0 };
 }

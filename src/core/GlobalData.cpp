@@ -23,11 +23,12 @@ std::mutex& guiSettingsFileLock()
 // A serial with a ';' or a line break would shift the positional GuiSettings items.
 std::string cutAtSeparatorOrControl (const std::string& text)
 {
-    const auto end = std::find_if (text.begin(), text.end(), [] (char c)
-    {
-        const auto byte = static_cast<unsigned char> (c);
-        return c == ';' || byte < 0x20 || byte == 0x7f;
-    });
+    const auto end = std::find_if (text.begin(), text.end(),
+                                   [] (char c)
+                                   {
+                                       const auto byte = static_cast<unsigned char> (c);
+                                       return c == ';' || byte < 0x20 || byte == 0x7f;
+                                   });
     return { text.begin(), end };
 }
 
@@ -47,7 +48,8 @@ int truncateToInt (float value)
 {
     if (std::isnan (value))
         return 0;
-    const double clamped = std::clamp (static_cast<double> (value), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX));
+    const double clamped =
+        std::clamp (static_cast<double> (value), static_cast<double> (INT_MIN), static_cast<double> (INT_MAX));
     return static_cast<int> (clamped);
 }
 
@@ -70,8 +72,8 @@ std::array<std::string, 4> octetsForDisplay (const std::string& ip)
 bool isListEntry (GlobalData::List list, int index)
 {
     const auto listNumber = static_cast<int> (list);
-    return listNumber >= 0 && listNumber < static_cast<int> (GlobalData::List::count)
-        && index >= 0 && index < GlobalData::listSize;
+    return listNumber >= 0 && listNumber < static_cast<int> (GlobalData::List::count) && index >= 0
+           && index < GlobalData::listSize;
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's civil_from_days).
@@ -98,13 +100,14 @@ long long daysFromCivil (int year, int month, int day)
     const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }
-} // namespace
+}   // namespace
 
 GlobalData::SystemTime GlobalData::SystemTime::now()
 {
     constexpr long long msPerDay = 86400000;
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds> (
-                             std::chrono::system_clock::now().time_since_epoch()).count();
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const long long days = (ms >= 0 ? ms : ms - msPerDay + 1) / msPerDay;
     const long long msOfDay = ms - days * msPerDay;
 
@@ -206,7 +209,8 @@ void GlobalData::SetPleaseExit()
 
 void GlobalData::SetDeviceFinderDone()
 {
-    VELLMORIN_LOG (100, "device finder done gesetzt", globalSettings != nullptr ? globalSettings->GetProductName() : std::string());
+    VELLMORIN_LOG (100, "device finder done gesetzt",
+                   globalSettings != nullptr ? globalSettings->GetProductName() : std::string());
     SetDeviceFinderRunning (false);
 }
 
@@ -322,12 +326,10 @@ void GlobalData::ApplyLoadedGuiSettings (const LoadedGuiSettings& loaded)
 
 std::string GlobalData::BuildGuiSettingsText() const
 {
-    return "Size = " + FloatToString (guiSize.load()) + ";\n"
-         + "Knob Resolution = " + IntToString (truncateToInt (knobResolution.load())) + ";\n"
-         + "Serial = " + GetSerial() + ";\n"
-         + "FPS = " + IntToString (fps.load()) + ";\n"
-         + "ZeroPreset = " + (zeroPreset.load() ? "1" : "0") + ";\n"
-         + "MonoMode = " + (monoMode.load() ? "1" : "0") + ";\n";
+    return "Size = " + FloatToString (guiSize.load()) + ";\n" + "Knob Resolution = "
+           + IntToString (truncateToInt (knobResolution.load())) + ";\n" + "Serial = " + GetSerial() + ";\n"
+           + "FPS = " + IntToString (fps.load()) + ";\n" + "ZeroPreset = " + (zeroPreset.load() ? "1" : "0") + ";\n"
+           + "MonoMode = " + (monoMode.load() ? "1" : "0") + ";\n";
 }
 
 void GlobalData::SafeGuiSettings()

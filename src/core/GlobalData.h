@@ -42,15 +42,14 @@ private:
 class GlobalData
 {
 public:
-    static constexpr int listSize = 99;     // lists are used from index 1, so 98 entries at most
+    static constexpr int listSize = 99;   // lists are used from index 1, so 98 entries at most
     static constexpr int firstListIndex = 1;
     static constexpr int lastListIndex = listSize - 1;
 
     // Windows SYSTEMTIME layout, in UTC: the time the last change request went out.
     struct SystemTime
     {
-        std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0,
-                      hour = 0, minute = 0, second = 0, milliseconds = 0;
+        std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0, milliseconds = 0;
 
         static SystemTime now();
         long long toMilliseconds() const;   // since 1970-01-01 UTC
@@ -111,7 +110,7 @@ public:
     VELLMORIN_SHARED_VALUE (int, DeviceSearchActive, 0)
     VELLMORIN_SHARED_VALUE (bool, DeviceCheckDone, true)
     VELLMORIN_SHARED_VALUE (bool, WaitingForDeviceChoice, false)
-    VELLMORIN_SHARED_VALUE (bool, ChoiceAwaited, false)   // a registration thread links what the chooser picks
+    VELLMORIN_SHARED_VALUE (bool, ChoiceAwaited, false)          // a registration thread links what the chooser picks
     VELLMORIN_SHARED_VALUE (bool, AskedAboutOtherUnits, false)   // since the last link, a search or registration asked
     VELLMORIN_SHARED_VALUE (bool, CheckerCreated, false)
     VELLMORIN_SHARED_VALUE (bool, IsMaster, false)
@@ -134,9 +133,9 @@ public:
     void ClearDualMono();   // dual mono off, and the one-shot dualMonoOff event
 
     bool GetAutoGain() const noexcept { return autoGain.load(); }
-    void SetAutoGain (bool on);        // also raises AutoGainChanged
+    void SetAutoGain (bool on);   // also raises AutoGainChanged
     bool GetSwitch22() const noexcept { return switch22.load(); }
-    void SetSwitch22 (bool on);        // also raises Switch22Changed
+    void SetSwitch22 (bool on);   // also raises Switch22Changed
 
     // The unit's own states, taken when the plug-in follows the unit: shown, never sent back,
     // so these raise no event.
@@ -145,7 +144,7 @@ public:
     void SetSwitch22FromUnit (bool on) noexcept { switch22.store (on); }
 
     int GetBypass() const noexcept { return bypass.load(); }
-    void SetBypass (int state);        // also raises BypassChanged
+    void SetBypass (int state);   // also raises BypassChanged
 
     float GetScreenBrightness() const noexcept { return screenBrightness.load(); }
     void SetScreenBrightness (float value);   // also raises ScreenBrightnessChanged
@@ -156,15 +155,15 @@ public:
     void SetBalance (float value) noexcept { balance.store (value); }
 
     int GetProgramNumber() const noexcept { return programNumber.load(); }
-    void SetProgram (int program);     // programNumber = program + 1, raises ProgramChanged
+    void SetProgram (int program);   // programNumber = program + 1, raises ProgramChanged
 
     bool GetDeviceFound() const noexcept { return deviceFound.load(); }
-    void SetDeviceFound();             // linked, and the editor shows the MAC address again
+    void SetDeviceFound();   // linked, and the editor shows the MAC address again
     void ClearDeviceFound() noexcept { deviceFound.store (false); }
 
     bool GetPleaseExit() const noexcept { return pleaseExit.load(); }
-    void SetPleaseExit();              // logs the quit request, then every worker stops
-    void SetDeviceFinderDone();        // logs, then clears DeviceFinderRunning
+    void SetPleaseExit();         // logs the quit request, then every worker stops
+    void SetDeviceFinderDone();   // logs, then clears DeviceFinderRunning
 
     void UpdateSlaveNumber (int processInstanceCount) noexcept { SetSlaveNumber (processInstanceCount); }
 
@@ -215,7 +214,7 @@ public:
     // Texts. Getters return copies.
     std::string GetDeviceIp() const;
     void SetDeviceIp (const std::string& ip);   // also fills the four display octets
-    std::string GetIpOctet (int k) const;        // k 0 to 3
+    std::string GetIpOctet (int k) const;       // k 0 to 3
     void SplitIp (const std::string& ip);
 
     juce::String GetPresetFilePath() const;

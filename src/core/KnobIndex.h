@@ -36,8 +36,8 @@ enum KnobIndex : int
 
 namespace KnobTable
 {
-    constexpr int hostParameterCount = 16;   // indexes 0 to 15 are host parameters
-    constexpr int sharedSlotCount = 21;      // GlobalData's value table, 20 holds the clip bits
-    constexpr int processorKnobCount = 41;   // knob objects the processor always keeps
-    constexpr int statusMode = 11;           // the Mode that shows the unit's network page, not a meter face
-}
+constexpr int hostParameterCount = 16;   // indexes 0 to 15 are host parameters
+constexpr int sharedSlotCount = 21;      // GlobalData's value table, 20 holds the clip bits
+constexpr int processorKnobCount = 41;   // knob objects the processor always keeps
+constexpr int statusMode = 11;           // the Mode that shows the unit's network page, not a meter face
+}   // namespace KnobTable

@@ -19,12 +19,13 @@ char logFileName[32] {};
 
 const char* logFileNameOfThisProcess()
 {
-    std::call_once (logFileNameOnce, []
-    {
-        const auto today = juce::Time::getCurrentTime();
-        std::snprintf (logFileName, sizeof (logFileName), "%02d-%02d-%04d.txt",
-                       today.getDayOfMonth(), today.getMonth() + 1, today.getYear());
-    });
+    std::call_once (logFileNameOnce,
+                    []
+                    {
+                        const auto today = juce::Time::getCurrentTime();
+                        std::snprintf (logFileName, sizeof (logFileName), "%02d-%02d-%04d.txt", today.getDayOfMonth(),
+                                       today.getMonth() + 1, today.getYear());
+                    });
     return logFileName;
 }
 
@@ -44,7 +45,7 @@ const char* fileNameOnly (const char* sourceFile)
 std::string formatLine (int code, const juce::String& message, const char* sourceFile, int line)
 {
     return IntToString (code) + ":::" + message.toStdString() + ":::" + fileNameOnly (sourceFile)
-         + ":::" + IntToString (line) + ":::\r\n";
+           + ":::" + IntToString (line) + ":::\r\n";
 }
 
 juce::File logFolder (const std::string& productName)
@@ -53,7 +54,8 @@ juce::File logFolder (const std::string& productName)
     if (appData == juce::File())
         return {};
 
-    auto folder = appData.getChildFile (makerFolderName).getChildFile (juce::String::fromUTF8 (productName.data(), (int) productName.size()));
+    auto folder = appData.getChildFile (makerFolderName)
+                      .getChildFile (juce::String::fromUTF8 (productName.data(), (int) productName.size()));
 
     // Threads that log the first lines at once race to create the folders, and the framework
     // gives up on a level that another thread created a moment before; trying again settles it.
@@ -62,7 +64,7 @@ juce::File logFolder (const std::string& productName)
         folder.createDirectory();
     return folder;
 }
-} // namespace
+}   // namespace
 
 void writeLog (int code, const juce::String& message, const char* sourceFile, int line, const std::string& productName)
 {

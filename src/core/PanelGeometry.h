@@ -23,14 +23,14 @@ constexpr int rowHeight = 219;
 // KnobMixL).
 constexpr int knobSide = 60;
 constexpr Place knobs[] = {
-    { 97, 40, knobSide, knobSide },   // KnobInputL
-    { 214, 23, knobSide, knobSide },  // KnobAttackL
-    { 526, 23, knobSide, knobSide },  // KnobMode
-    { 643, 40, knobSide, knobSide },  // KnobOutputL
-    { 97, 123, knobSide, knobSide },  // KnobThresholdL
-    { 214, 140, knobSide, knobSide }, // KnobReleaseL
-    { 528, 140, knobSide, knobSide }, // KnobSidechainL
-    { 642, 124, knobSide, knobSide }, // KnobMixL
+    { 97, 40, knobSide, knobSide },     // KnobInputL
+    { 214, 23, knobSide, knobSide },    // KnobAttackL
+    { 526, 23, knobSide, knobSide },    // KnobMode
+    { 643, 40, knobSide, knobSide },    // KnobOutputL
+    { 97, 123, knobSide, knobSide },    // KnobThresholdL
+    { 214, 140, knobSide, knobSide },   // KnobReleaseL
+    { 528, 140, knobSide, knobSide },   // KnobSidechainL
+    { 642, 124, knobSide, knobSide },   // KnobMixL
 };
 static_assert (sizeof (knobs) / sizeof (knobs[0]) == KnobMixL + 1);
 
@@ -61,4 +61,4 @@ constexpr int needlePivotBelow = 17;
 constexpr Place programStrip { 323, 102, 154, 15 };
 constexpr Place clipIn { 434, 104, 16, 10 };
 constexpr Place clipOut { 455, 104, 16, 10 };
-} // namespace PanelGeometry
+}   // namespace PanelGeometry

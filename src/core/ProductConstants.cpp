@@ -21,7 +21,10 @@ void setRect (RectArrays& rects, int i, int x, int y, int w, int h)
 }
 
 // The lower row's knobs, by the upper row's knob each repeats.
-struct LowerKnob { int lower, upper; };
+struct LowerKnob
+{
+    int lower, upper;
+};
 // clang-format off
 constexpr LowerKnob lowerRow[] = {
     { KnobInputR, KnobInputL },         { KnobAttackR, KnobAttackL },   { KnobOutputR, KnobOutputL },
@@ -64,15 +67,15 @@ void setOverwriteRects (ProductConstants::SmallRects& rects)
 void setControlNames (std::string (&names)[ProductConstants::controlSlots])
 {
     static const char* const hostParameterNames[] = {
-        "Input L", "Attack L", "Mode L", "Output L", "Threshold", "Release L", "Sidechain L", "Mix L",
-        "--------", "Input R", "Attack R", "Output R", "Threshold R", "Release R", "Sidechain R", "Mix R",
+        "Input L",  "Attack L", "Mode L",   "Output L", "Threshold",   "Release L", "Sidechain L", "Mix L",
+        "--------", "Input R",  "Attack R", "Output R", "Threshold R", "Release R", "Sidechain R", "Mix R",
     };
 
     int i = 0;
     for (const auto* name : hostParameterNames)
         names[i++] = name;
 }
-} // namespace
+}   // namespace
 
 ProductConstants::ProductConstants()
 {
@@ -110,27 +113,96 @@ ProductConstants::ProductConstants()
         setRect (ipEditorRect, i, 280 + 60 * i, 190, 50, 20);
 }
 
-std::string ProductConstants::GetControlName (int i) const { return entryOrEmpty (controlName, i); }
-std::string ProductConstants::GetMessageText (int i) const { return entryOrEmpty (messageText, i); }
-std::string ProductConstants::GetButtonName (int i) const { return entryOrEmpty (buttonName, i); }
+std::string ProductConstants::GetControlName (int i) const
+{
+    return entryOrEmpty (controlName, i);
+}
+std::string ProductConstants::GetMessageText (int i) const
+{
+    return entryOrEmpty (messageText, i);
+}
+std::string ProductConstants::GetButtonName (int i) const
+{
+    return entryOrEmpty (buttonName, i);
+}
 
-int ProductConstants::GetControlX (int i) const { return entryOrEmpty (controlRect.x, i); }
-int ProductConstants::GetControlY (int i) const { return entryOrEmpty (controlRect.y, i); }
-int ProductConstants::GetControlW (int i) const { return entryOrEmpty (controlRect.w, i); }
-int ProductConstants::GetControlH (int i) const { return entryOrEmpty (controlRect.h, i); }
-int ProductConstants::GetOverwriteX (int i) const { return entryOrEmpty (overwriteRect.x, i); }
-int ProductConstants::GetOverwriteY (int i) const { return entryOrEmpty (overwriteRect.y, i); }
-int ProductConstants::GetOverwriteW (int i) const { return entryOrEmpty (overwriteRect.w, i); }
-int ProductConstants::GetOverwriteH (int i) const { return entryOrEmpty (overwriteRect.h, i); }
-int ProductConstants::GetMessageX (int i) const { return entryOrEmpty (messageRect.x, i); }
-int ProductConstants::GetMessageY (int i) const { return entryOrEmpty (messageRect.y, i); }
-int ProductConstants::GetMessageW (int i) const { return entryOrEmpty (messageRect.w, i); }
-int ProductConstants::GetMessageH (int i) const { return entryOrEmpty (messageRect.h, i); }
-int ProductConstants::GetOkButtonX (int i) const { return entryOrEmpty (okButtonRect.x, i); }
-int ProductConstants::GetOkButtonY (int i) const { return entryOrEmpty (okButtonRect.y, i); }
-int ProductConstants::GetOkButtonW (int i) const { return entryOrEmpty (okButtonRect.w, i); }
-int ProductConstants::GetOkButtonH (int i) const { return entryOrEmpty (okButtonRect.h, i); }
-int ProductConstants::GetIpEditorX (int i) const { return entryOrEmpty (ipEditorRect.x, i); }
-int ProductConstants::GetIpEditorY (int i) const { return entryOrEmpty (ipEditorRect.y, i); }
-int ProductConstants::GetIpEditorW (int i) const { return entryOrEmpty (ipEditorRect.w, i); }
-int ProductConstants::GetIpEditorH (int i) const { return entryOrEmpty (ipEditorRect.h, i); }
+int ProductConstants::GetControlX (int i) const
+{
+    return entryOrEmpty (controlRect.x, i);
+}
+int ProductConstants::GetControlY (int i) const
+{
+    return entryOrEmpty (controlRect.y, i);
+}
+int ProductConstants::GetControlW (int i) const
+{
+    return entryOrEmpty (controlRect.w, i);
+}
+int ProductConstants::GetControlH (int i) const
+{
+    return entryOrEmpty (controlRect.h, i);
+}
+int ProductConstants::GetOverwriteX (int i) const
+{
+    return entryOrEmpty (overwriteRect.x, i);
+}
+int ProductConstants::GetOverwriteY (int i) const
+{
+    return entryOrEmpty (overwriteRect.y, i);
+}
+int ProductConstants::GetOverwriteW (int i) const
+{
+    return entryOrEmpty (overwriteRect.w, i);
+}
+int ProductConstants::GetOverwriteH (int i) const
+{
+    return entryOrEmpty (overwriteRect.h, i);
+}
+int ProductConstants::GetMessageX (int i) const
+{
+    return entryOrEmpty (messageRect.x, i);
+}
+int ProductConstants::GetMessageY (int i) const
+{
+    return entryOrEmpty (messageRect.y, i);
+}
+int ProductConstants::GetMessageW (int i) const
+{
+    return entryOrEmpty (messageRect.w, i);
+}
+int ProductConstants::GetMessageH (int i) const
+{
+    return entryOrEmpty (messageRect.h, i);
+}
+int ProductConstants::GetOkButtonX (int i) const
+{
+    return entryOrEmpty (okButtonRect.x, i);
+}
+int ProductConstants::GetOkButtonY (int i) const
+{
+    return entryOrEmpty (okButtonRect.y, i);
+}
+int ProductConstants::GetOkButtonW (int i) const
+{
+    return entryOrEmpty (okButtonRect.w, i);
+}
+int ProductConstants::GetOkButtonH (int i) const
+{
+    return entryOrEmpty (okButtonRect.h, i);
+}
+int ProductConstants::GetIpEditorX (int i) const
+{
+    return entryOrEmpty (ipEditorRect.x, i);
+}
+int ProductConstants::GetIpEditorY (int i) const
+{
+    return entryOrEmpty (ipEditorRect.y, i);
+}
+int ProductConstants::GetIpEditorW (int i) const
+{
+    return entryOrEmpty (ipEditorRect.w, i);
+}
+int ProductConstants::GetIpEditorH (int i) const
+{
+    return entryOrEmpty (ipEditorRect.h, i);
+}

@@ -22,6 +22,7 @@ juce::Image Resampling::strip (const juce::Image& source, int frames, int side)
     juce::Image result (source.getFormat(), side, side * frames, true);
     juce::Graphics g (result);
     for (int index = 0; index < frames; ++index)
-        g.drawImageAt (frame (source, { 0, index * sourceSide, source.getWidth(), sourceSide }, side, side), 0, index * side);
+        g.drawImageAt (frame (source, { 0, index * sourceSide, source.getWidth(), sourceSide }, side, side), 0,
+                       index * side);
     return result;
 }

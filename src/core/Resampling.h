@@ -9,14 +9,14 @@
 // call works on images of its own.
 namespace Resampling
 {
-    // The picture at width x height; the picture itself when it has that size already.
-    juce::Image picture (const juce::Image& source, int width, int height);
+// The picture at width x height; the picture itself when it has that size already.
+juce::Image picture (const juce::Image& source, int width, int height);
 
-    // The area `frame` of a filmstrip at width x height, as a picture of its own.
-    juce::Image frame (const juce::Image& strip, juce::Rectangle<int> frame, int width, int height);
+// The area `frame` of a filmstrip at width x height, as a picture of its own.
+juce::Image frame (const juce::Image& strip, juce::Rectangle<int> frame, int width, int height);
 
-    // A filmstrip of the same frames, each side x side: the strip's frames are square and
-    // stacked from the top, `frames` of them. The strip itself when its frames have that side
-    // already; an empty image for an empty strip, no frames or no side.
-    juce::Image strip (const juce::Image& source, int frames, int side);
-}
+// A filmstrip of the same frames, each side x side: the strip's frames are square and
+// stacked from the top, `frames` of them. The strip itself when its frames have that side
+// already; an empty image for an empty strip, no frames or no side.
+juce::Image strip (const juce::Image& source, int frames, int side);
+}   // namespace Resampling

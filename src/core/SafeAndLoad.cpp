@@ -19,11 +19,15 @@ constexpr int writeFailed = -3;
 constexpr int fileMissing = -4;
 
 // The German texts are what support searches the logs for; they stay word for word.
-const char* const noAccessToMakerFolder = "Keine Zugriffsrechte f\xc3\xbc" "r das Erstellen des Firmen Ordners im APPData Ordner";
+const char* const noAccessToMakerFolder = "Keine Zugriffsrechte f\xc3\xbc"
+                                          "r das Erstellen des Firmen Ordners im APPData Ordner";
 const char* const makerFolderFailedOnLoad = "Fehler beim Erstellen des Firmen Ordners im APPData Ordner";
 const char* const makerFolderFailedOnSave = "Fehler beim Erstellen des Firmen Ordners im APPData Ordern";
-const char* const noAccessToProductFolder = "Keine Zugriffsrechte f\xc3\xbc" "r das Erstellen des Ger\xc3\xa4" "te Ordners im APPData Ordner";
-const char* const productFolderFailed = "Fehler beim Erstellen des Ger\xc3\xa4" "te Ordners im APPData Ordner";
+const char* const noAccessToProductFolder = "Keine Zugriffsrechte f\xc3\xbc"
+                                            "r das Erstellen des Ger\xc3\xa4"
+                                            "te Ordners im APPData Ordner";
+const char* const productFolderFailed = "Fehler beim Erstellen des Ger\xc3\xa4"
+                                        "te Ordners im APPData Ordner";
 
 juce::String fromUtf8 (const std::string& text)
 {
@@ -96,10 +100,11 @@ GlobalData::LoadedGuiSettings settingsFromItems (const SafeAndLoad::GuiSettingsI
     loaded.fps = fps > 0 ? fps : 0;
     return loaded;
 }
-} // namespace
+}   // namespace
 
 SafeAndLoad::SafeAndLoad (GlobalData* globalDataToUse, const ProductConstants* constants)
-    : globalData (globalDataToUse), globalSettings (constants)
+    : globalData (globalDataToUse),
+      globalSettings (constants)
 {
 }
 
@@ -113,8 +118,8 @@ juce::File SafeAndLoad::GetSettingsFolder() const
         return {};
 
     return appData.getChildFile (fromUtf8 (globalSettings->GetMakerName()))
-                  .getChildFile (fromUtf8 (globalSettings->GetProductName()))
-                  .getChildFile (instanceFolderName (*globalData));
+        .getChildFile (fromUtf8 (globalSettings->GetProductName()))
+        .getChildFile (instanceFolderName (*globalData));
 }
 
 int SafeAndLoad::ResolveFolder (Operation operation, juce::File& folder)
@@ -130,23 +135,25 @@ int SafeAndLoad::ResolveFolder (Operation operation, juce::File& folder)
     const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
 
     folder = appData.getChildFile (fromUtf8 (globalSettings->GetMakerName()));
-    if (EnsureFolder (folder, loading ? 101 : 111, utf8 (noAccessToMakerFolder),
-                      loading ? 103 : 114, utf8 (loading ? makerFolderFailedOnLoad : makerFolderFailedOnSave)) < 0)
+    if (EnsureFolder (folder, loading ? 101 : 111, utf8 (noAccessToMakerFolder), loading ? 103 : 114,
+                      utf8 (loading ? makerFolderFailedOnLoad : makerFolderFailedOnSave))
+        < 0)
         return folderProblem;
 
     folder = folder.getChildFile (fromUtf8 (globalSettings->GetProductName()));
-    if (EnsureFolder (folder, loading ? 102 : 112, utf8 (noAccessToProductFolder),
-                      loading ? 104 : 115, utf8 (productFolderFailed)) < 0)
+    if (EnsureFolder (folder, loading ? 102 : 112, utf8 (noAccessToProductFolder), loading ? 104 : 115,
+                      utf8 (productFolderFailed))
+        < 0)
         return folderProblem;
 
     const bool master = usesMastersFolder (*globalData);
     const auto slaveNumber = fromUtf8 (IntToString (globalData->GetSlaveNumber()));
     folder = folder.getChildFile (fromUtf8 (instanceFolderName (*globalData)));
 
-    const int instanceResult = master
-        ? EnsureFolder (folder, 112, utf8 (noAccessToProductFolder), 115, utf8 (productFolderFailed))
-        : EnsureFolder (folder, 112, "No Access rights to create the Slave Number : " + slaveNumber + "folder",
-                        115, "Error on create the Slave Number : " + slaveNumber + "folder");
+    const int instanceResult =
+        master ? EnsureFolder (folder, 112, utf8 (noAccessToProductFolder), 115, utf8 (productFolderFailed))
+               : EnsureFolder (folder, 112, "No Access rights to create the Slave Number : " + slaveNumber + "folder",
+                               115, "Error on create the Slave Number : " + slaveNumber + "folder");
     return instanceResult < 0 ? folderProblem : done;
 }
 
@@ -252,5 +259,6 @@ SafeAndLoad::GuiSettingsItems SafeAndLoad::ParseGuiSettings (const std::string& 
 
 std::function<void (GlobalData&, const std::string&)> SafeAndLoad::GuiSettingsWriter (const ProductConstants* constants)
 {
-    return [constants] (GlobalData& data, const std::string& text) { SafeAndLoad (&data, constants).SafeFiles (1, "GuiSettings", text); };
+    return [constants] (GlobalData& data, const std::string& text)
+    { SafeAndLoad (&data, constants).SafeFiles (1, "GuiSettings", text); };
 }

@@ -48,7 +48,11 @@ public:
     juce::File GetSettingsFolder() const;
 
 private:
-    enum class Operation { load, save };
+    enum class Operation
+    {
+        load,
+        save
+    };
     int ResolveFolder (Operation operation, juce::File& folder);
     int EnsureFolder (const juce::File& folder, int noAccessCode, const juce::String& noAccessText,
                       int createFailedCode, const juce::String& createFailedText);

@@ -39,7 +39,7 @@ private:
         std::mutex lock;
         std::condition_variable wake;
         std::optional<std::function<void()>> next;   // guarded by lock
-        bool stopping = false;                        // guarded by lock
+        bool stopping = false;                       // guarded by lock
     };
 
     static void Serve (Line& line);

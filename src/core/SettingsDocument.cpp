@@ -76,7 +76,7 @@ size_t lengthUpToFirstNul (const char* data, size_t size)
     const auto* nul = static_cast<const char*> (std::memchr (data, 0, size));
     return nul == nullptr ? size : (size_t) (nul - data);
 }
-} // namespace
+}   // namespace
 
 SettingsDocument::Reading SettingsDocument::read (const juce::XmlElement& root)
 {
@@ -111,7 +111,8 @@ std::unique_ptr<juce::XmlElement> SettingsDocument::build (const Values& values,
 {
     auto root = std::make_unique<juce::XmlElement> ("Root");
     for (int i = 0; i < knobCount; ++i)
-        root->createNewChildElement (knobPrefix + juce::String (i))->addTextElement (FloatToString (values.knobs[(size_t) i]));
+        root->createNewChildElement (knobPrefix + juce::String (i))
+            ->addTextElement (FloatToString (values.knobs[(size_t) i]));
 
     if (kind == FileKind::hostState)
     {
@@ -142,8 +143,8 @@ std::unique_ptr<juce::XmlElement> SettingsDocument::parseText (const char* text,
 {
     length = lengthUpToFirstNul (text, length);
     if (length == 0 || length > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (text, (int) length)
-        || hasInstructionInsideElements (text, length) || hasEntity (text, length))
+        || ! juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInstructionInsideElements (text, length)
+        || hasEntity (text, length))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));

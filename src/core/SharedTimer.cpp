@@ -75,7 +75,7 @@ constexpr std::chrono::milliseconds beat { SharedTimer::beatMs };
 // A message not delivered by then is taken as lost (some hosts' modal loops drop messages),
 // as JUCE's timer takes it, and posted again.
 constexpr std::chrono::milliseconds deliveryLostAfter { 300 };
-} // namespace
+}   // namespace
 
 //==============================================================================
 SharedTimer::SharedTimer (std::function<void()> callbackToRun) : callback (std::move (callbackToRun))

@@ -10,7 +10,7 @@ namespace
 // The pool this thread works for, if any: a close called on one of its own workers must not
 // wait for that worker.
 thread_local const void* poolOfThisThread = nullptr;
-} // namespace
+}   // namespace
 
 WorkerThreads::~WorkerThreads()
 {
@@ -36,14 +36,15 @@ bool WorkerThreads::start (std::function<void()> body)
     shared->live.fetch_add (1);
     try
     {
-        std::thread thread ([state = shared, ended, task = std::move (body)]() mutable
-                            {
-                                poolOfThisThread = state.get();
-                                task();
-                                task = nullptr;   // the job's captures go as part of its work
-                                state->live.fetch_sub (1);
-                                ended->store (true);
-                            });
+        std::thread thread (
+            [state = shared, ended, task = std::move (body)]() mutable
+            {
+                poolOfThisThread = state.get();
+                task();
+                task = nullptr;   // the job's captures go as part of its work
+                state->live.fetch_sub (1);
+                ended->store (true);
+            });
         threads.push_back ({ std::move (thread), std::move (ended) });
         return true;
     }
@@ -113,7 +114,8 @@ void WorkerThreads::close (juce::uint32 deadline, const std::string& productName
 // On a worker, the jobs of the workers that are themselves in a close are not waited for.
 void WorkerThreads::waitForJobs (juce::uint32 deadline, const std::string& productName, bool onWorker) const
 {
-    const auto running = [this, onWorker] { return shared->live.load() - (onWorker ? shared->closingOnWorkers.load() : 0); };
+    const auto running = [this, onWorker]
+    { return shared->live.load() - (onWorker ? shared->closingOnWorkers.load() : 0); };
     if (waitWhile ([&running] { return running() > 0; }, 1, deadline))
         return;
 

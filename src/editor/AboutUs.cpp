@@ -8,7 +8,7 @@
 namespace
 {
 const juce::Colour band (0xff07305c);
-} // namespace
+}   // namespace
 
 // A reserved name, like the update server's, until the maker's real site is settled.
 const juce::String AboutUs::makerSite = "www.kandrossa.example";

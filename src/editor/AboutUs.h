@@ -12,8 +12,7 @@
 // and "Close" or the title bar's close button deletes only this one. Kept with
 // WindowKeeper::Keep, it closes with its instance. Its texts are taken once, when it opens.
 // Message thread only.
-class AboutUs : public juce::DocumentWindow,
-                private juce::Button::Listener
+class AboutUs : public juce::DocumentWindow, private juce::Button::Listener
 {
 public:
     // Without an instance the link always opens; with one, it opens nothing once the instance

@@ -13,7 +13,7 @@
 namespace
 {
 constexpr juce::uint32 oneUnitQuestionBackground = 0xffffffff;
-} // namespace
+}   // namespace
 
 JUCE_IMPLEMENT_SINGLETON (DeviceDialogs)
 
@@ -40,16 +40,17 @@ void DeviceDialogs::OpenRequested (const Instance& instance, const Broadcast* br
 
 void DeviceDialogs::AlertMoreThenOneDevice (const Instance& instance)
 {
-    OpenUnitChooser (instance, Holder::deviceChoice, "More then one device found", "More then one device was found, please choose one",
-                     AddressItems (*instance.data), false, &ChooserLookAndFeel());
+    OpenUnitChooser (instance, Holder::deviceChoice, "More then one device found",
+                     "More then one device was found, please choose one", AddressItems (*instance.data), false,
+                     &ChooserLookAndFeel());
 }
 
 void DeviceDialogs::AlertAllDevicesOccupied (const Instance& instance)
 {
     const juce::String product (instance.constants->GetProductName());
     OpenUnitChooser (instance, Holder::deviceChoice, "More then one device found",
-                     "All " + product + " are occupied, but if u want u can connect again on one of these :", AddressItems (*instance.data),
-                     false, nullptr);
+                     "All " + product + " are occupied, but if u want u can connect again on one of these :",
+                     AddressItems (*instance.data), false, nullptr);
 }
 
 // The master names each unit by its name, serial number and address; a slave has the serial
@@ -71,13 +72,15 @@ void DeviceDialogs::AlertWrongSerialMoreDevices (const Instance& instance)
 
     const juce::String product (instance.constants->GetProductName());
     OpenUnitChooser (instance, Holder::otherDevices, "Where is my " + product,
-                     "The " + product + " which you normally take couldn't be found, but there are were more than those found. "
-                         "Do you want to connect with one of them? ",
+                     "The " + product
+                         + " which you normally take couldn't be found, but there are were more than those found. "
+                           "Do you want to connect with one of them? ",
                      items, true, nullptr);
 }
 
-void DeviceDialogs::OpenUnitChooser (const Instance& instance, Holder holder, const juce::String& title, const juce::String& message,
-                                     const juce::StringArray& items, bool withCancel, juce::LookAndFeel* look)
+void DeviceDialogs::OpenUnitChooser (const Instance& instance, Holder holder, const juce::String& title,
+                                     const juce::String& message, const juce::StringArray& items, bool withCancel,
+                                     juce::LookAndFeel* look)
 {
     instance.data->SetWaitingForDeviceChoice (true);
 
@@ -103,7 +106,8 @@ void DeviceDialogs::AlertWrongSerialOneDevice (const Instance& instance, const B
     if (broadcaster != nullptr)
         offered = { broadcaster->GetAnswerIp (1), broadcaster->GetAnswerName (1) };
 
-    auto* window = new MyAlertWindow ("Where is my Friend?", juce::Colour (oneUnitQuestionBackground), instance, offered, message);
+    auto* window =
+        new MyAlertWindow ("Where is my Friend?", juce::Colour (oneUnitQuestionBackground), instance, offered, message);
     WindowKeeper::Keep (window, instance.data.get(), WindowKeeper::Kind::unitQuestion);
     window->setAlwaysOnTop (true);
 

@@ -85,8 +85,9 @@ private:
     static void AlertWrongSerialMoreDevices (const Instance& instance);
     static void AlertWrongSerialOneDevice (const Instance& instance, const Broadcast* broadcaster);
     static void AlertAllDevicesOccupied (const Instance& instance);
-    static void OpenUnitChooser (const Instance& instance, Holder holder, const juce::String& title, const juce::String& message,
-                                 const juce::StringArray& items, bool withCancel, juce::LookAndFeel* look);
+    static void OpenUnitChooser (const Instance& instance, Holder holder, const juce::String& title,
+                                 const juce::String& message, const juce::StringArray& items, bool withCancel,
+                                 juce::LookAndFeel* look);
     // Entry n of a chooser is the address of answer n + 1.
     static std::vector<std::string> OfferedAddresses (const GlobalData& data);
     static juce::StringArray AddressItems (const GlobalData& data);

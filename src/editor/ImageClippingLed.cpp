@@ -3,8 +3,7 @@
 #include "ui/GuiScale.h"
 #include "ui/ScaledPictures.h"
 
-ImageClippingLed::ImageClippingLed (const juce::Image& picture)
-    : image (picture)
+ImageClippingLed::ImageClippingLed (const juce::Image& picture) : image (picture)
 {
     setInterceptsMouseClicks (false, false);
 }

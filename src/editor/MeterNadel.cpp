@@ -1,7 +1,6 @@
 #include "MeterNadel.h"
 
-MeterNadel::MeterNadel (juce::uint32 argb)
-    : colour (argb)
+MeterNadel::MeterNadel (juce::uint32 argb) : colour (argb)
 {
     setInterceptsMouseClicks (false, false);
     setSize (3, 400);   // the editor's layout gives the real bounds

@@ -3,11 +3,11 @@
 #include "AboutUs.h"
 #include "Settings_Document.h"
 
+#include "UpdateBoxes.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
 #include "core/ViewMode.h"
-#include "UpdateBoxes.h"
 #include "link/CallHome.h"
 #include "platform/ProgramLauncher.h"
 #include "ui/WindowKeeper.h"
@@ -17,7 +17,7 @@ namespace
 constexpr int menuTimerMs = 20;
 constexpr juce::uint32 windowBackground = 0xffffffff;
 constexpr int preferencesWidth = 420, preferencesHeight = 240;
-} // namespace
+}   // namespace
 
 MousePopUpMenue::MousePopUpMenue (DeviceDialogs::Instance instanceToServe, StartWorker startWorkerToUse)
     : instance (std::move (instanceToServe)),
@@ -192,12 +192,13 @@ void MousePopUpMenue::StartManualUpdateCheck()
 
     auto check = std::make_shared<CallHome> (instance.data.get(), instance.constants.get(), UpdateBoxes::Create(),
                                              CallHome::Options { updateServer, {} });
-    const bool started = startWorker ([check, running = updateCheckRunning, data = instance.data,
-                                       constants = instance.constants, menu = juce::WeakReference<MousePopUpMenue> (this)]
-    {
-        check->ManuelUpdate ([menu] { return menu.get() != nullptr; });
-        running->store (false);
-    });
+    const bool started = startWorker (
+        [check, running = updateCheckRunning, data = instance.data, constants = instance.constants,
+         menu = juce::WeakReference<MousePopUpMenue> (this)]
+        {
+            check->ManuelUpdate ([menu] { return menu.get() != nullptr; });
+            running->store (false);
+        });
 
     if (started)
         updateCheck = std::move (check);

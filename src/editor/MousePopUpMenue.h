@@ -23,8 +23,7 @@ class CallHome;
 // The update check's request runs on one of the instance's workers: the menu returns at once
 // and the outcome shows when the server answers, unless the window has closed by then.
 // Message thread only.
-class MousePopUpMenue : public juce::MouseListener,
-                        private juce::Timer
+class MousePopUpMenue : public juce::MouseListener, private juce::Timer
 {
 public:
     enum ItemId

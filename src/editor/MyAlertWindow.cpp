@@ -11,7 +11,7 @@ void log (const char* message, int line)
 {
     writeLog (0, message, alertLogSource, line, "Vellmorin");
 }
-} // namespace
+}   // namespace
 
 MyAlertWindow::MyAlertWindow (const juce::String& title, juce::Colour background, DeviceDialogs::Instance instanceToAsk,
                               OfferedUnit offeredUnit, const juce::String& message)

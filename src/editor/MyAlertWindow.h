@@ -11,8 +11,7 @@
 // number. "Ok" links that unit to the instance, "Cancel" gives up; either, and the title bar's
 // close button, deletes the window. It lives on its own, not in the plug-in window, so closing
 // the plug-in window leaves it open; it closes with its instance. Message thread only.
-class MyAlertWindow : public juce::DocumentWindow,
-                      private juce::Button::Listener
+class MyAlertWindow : public juce::DocumentWindow, private juce::Button::Listener
 {
 public:
     // The unit offered: the first answer of the discovery, taken when the question opens (a

@@ -8,8 +8,7 @@ PictureLayer::PictureLayer()
     setInterceptsMouseClicks (false, false);
 }
 
-PictureLayer::PictureLayer (int width, int height)
-    : baseWidth (width), baseHeight (height)
+PictureLayer::PictureLayer (int width, int height) : baseWidth (width), baseHeight (height)
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -30,7 +29,8 @@ void PictureLayer::paint (juce::Graphics& g)
         return;
 
     if (baseWidth > 0)
-        ScaledPictures::draw (g, image, 0, 0, GuiScale::scaled (baseWidth, scale), GuiScale::scaled (baseHeight, scale));
+        ScaledPictures::draw (g, image, 0, 0, GuiScale::scaled (baseWidth, scale),
+                              GuiScale::scaled (baseHeight, scale));
     else
         ScaledPictures::draw (g, image, 0, 0, getWidth(), getHeight());
 }

@@ -51,13 +51,14 @@ void handPicturesOver (const std::shared_ptr<PictureLoader::Shared>& shared, con
     if (set == nullptr || ! deliver || ! open())
         return;
 
-    juce::MessageManager::callAsync ([shared, wish, deliver, set, open]
-    {
-        if (open() && ! deliver (set))
-            shared->forget (wish);
-    });
+    juce::MessageManager::callAsync (
+        [shared, wish, deliver, set, open]
+        {
+            if (open() && ! deliver (set))
+                shared->forget (wish);
+        });
 }
-} // namespace
+}   // namespace
 
 bool PictureLoader::Wish::operator== (const Wish& other) const noexcept
 {
@@ -131,19 +132,21 @@ void PictureLoader::serve (const std::shared_ptr<Shared>& shared, const Wish& wi
     const auto& deliveries = shared->deliveries;
 
     if (wish.spinner)
-        handPicturesOver (shared, wish, deliveries.spinner, WindowPictureCache::spinner (wish.sizes.spinnerSide, [&]
-        {
-            return ! shared->stillWanted ([&] (const Wish& now) { return sameSizes (now) && now.spinner; });
-        }));
+        handPicturesOver (
+            shared, wish, deliveries.spinner,
+            WindowPictureCache::spinner (
+                wish.sizes.spinnerSide, [&]
+                { return ! shared->stillWanted ([&] (const Wish& now) { return sameSizes (now) && now.spinner; }); }));
 
-    handPicturesOver (shared, wish, deliveries.panel, WindowPictureCache::panel (wish.sizes, [&]
-    {
-        return ! shared->stillWanted (sameSizes);
-    }));
+    handPicturesOver (shared, wish, deliveries.panel,
+                      WindowPictureCache::panel (wish.sizes, [&] { return ! shared->stillWanted (sameSizes); }));
 
     if (wish.presetBackground)
-        handPicturesOver (shared, wish, deliveries.presetBackground, WindowPictureCache::presetBackground (wish.sizes.presetBackground, [&]
-        {
-            return ! shared->stillWanted ([&] (const Wish& now) { return sameSizes (now) && now.presetBackground; });
-        }));
+        handPicturesOver (shared, wish, deliveries.presetBackground,
+                          WindowPictureCache::presetBackground (
+                              wish.sizes.presetBackground,
+                              [&] {
+                                  return ! shared->stillWanted ([&] (const Wish& now)
+                                                                { return sameSizes (now) && now.presetBackground; });
+                              }));
 }

@@ -1,7 +1,6 @@
 #include "Settings_Balance.h"
 
-Settings_Balance::Settings_Balance (GlobalData* data)
-    : globalData (data)
+Settings_Balance::Settings_Balance (GlobalData* data) : globalData (data)
 {
     juce::ignoreUnused (globalData);
 }

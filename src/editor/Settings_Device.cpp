@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-Settings_Device::Settings_Device (GlobalData* data)
-    : globalData (data)
+Settings_Device::Settings_Device (GlobalData* data) : globalData (data)
 {
     setLookAndFeel (&lookAndFeel);
 

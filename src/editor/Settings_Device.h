@@ -9,8 +9,7 @@ class GlobalData;
 // The preferences page of the unit itself: the brightness of the unit's display, within the
 // range the unit reports. A move goes to the unit through the instance's change sender.
 // With no unit linked there is no range, and the slider stays disabled. Message thread only.
-class Settings_Device : public juce::Component,
-                        private juce::Slider::Listener
+class Settings_Device : public juce::Component, private juce::Slider::Listener
 {
 public:
     explicit Settings_Device (GlobalData* globalData);

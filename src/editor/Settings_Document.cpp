@@ -10,7 +10,7 @@ namespace
 {
 constexpr juce::uint32 tabColour = 0xff5c5c5c;
 constexpr int tabBarDepth = 30;
-} // namespace
+}   // namespace
 
 Settings_Document::Settings_Document (const juce::String& title, juce::Colour background, DeviceDialogs::Instance owner)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true),

@@ -33,9 +33,9 @@ public:
 
 private:
     const DeviceDialogs::Instance instance;
-    juce::TabbedComponent* tabs = nullptr;      // owned as the window's content
-    Settings_Device* devicePage = nullptr;      // owned by tabs
-    Settings_Plugin* pluginPage = nullptr;      // owned by tabs
+    juce::TabbedComponent* tabs = nullptr;   // owned as the window's content
+    Settings_Device* devicePage = nullptr;   // owned by tabs
+    Settings_Plugin* pluginPage = nullptr;   // owned by tabs
     std::unique_ptr<Settings_Balance> balancePage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings_Document)

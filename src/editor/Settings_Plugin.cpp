@@ -16,8 +16,8 @@ std::unique_ptr<juce::GroupComponent> makeGroup (juce::Component& page, const ju
     return group;
 }
 
-std::unique_ptr<juce::Slider> makeSlider (juce::Component& page, juce::Slider::Listener& listener, double low, double high,
-                                          double step)
+std::unique_ptr<juce::Slider> makeSlider (juce::Component& page, juce::Slider::Listener& listener, double low,
+                                          double high, double step)
 {
     auto slider = std::make_unique<juce::Slider> ("new slider");
     page.addAndMakeVisible (slider.get());
@@ -27,10 +27,9 @@ std::unique_ptr<juce::Slider> makeSlider (juce::Component& page, juce::Slider::L
     slider->addListener (&listener);
     return slider;
 }
-} // namespace
+}   // namespace
 
-Settings_Plugin::Settings_Plugin (GlobalData* data)
-    : globalData (data)
+Settings_Plugin::Settings_Plugin (GlobalData* data) : globalData (data)
 {
     sizeGroup = makeGroup (*this, "Plugin size");
     sizeSlider = makeSlider (*this, *this, 0.0, largestSize, 0.0);

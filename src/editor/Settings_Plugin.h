@@ -10,9 +10,7 @@ class GlobalData;
 // switch that ignores empty presets. Each change is stored at once (and written to the
 // instance's GUI settings file); the plug-in window applies size and resolution on its next
 // tick. Message thread only.
-class Settings_Plugin : public juce::Component,
-                        private juce::Button::Listener,
-                        private juce::Slider::Listener
+class Settings_Plugin : public juce::Component, private juce::Button::Listener, private juce::Slider::Listener
 {
 public:
     explicit Settings_Plugin (GlobalData* globalData);

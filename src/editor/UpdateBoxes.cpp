@@ -9,7 +9,7 @@ juce::ModalComponentManager::Callback* answering (std::function<void (bool)> ans
 {
     return juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result) { answer (result == 1); });
 }
-} // namespace
+}   // namespace
 
 std::shared_ptr<UpdateQuestion> UpdateBoxes::Create()
 {

@@ -2,17 +2,17 @@
 // paint and in the timer; the buttons that switch views are its own.
 #include "VellmorinEditor.h"
 
-#include "ui/GuiScale.h"
 #include "MousePopUpMenue.h"
+#include "ui/GuiScale.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "UpdateBoxes.h"
 #include "core/GlobalData.h"
 #include "core/KnobIndex.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
-#include "UpdateBoxes.h"
 #include "link/CallHome.h"
 #include "plugin/VellmorinProcessor.h"
 #include "presets/PresetMain.h"
@@ -33,7 +33,7 @@ void styleViewButton (juce::TextButton& button, const juce::String& text, juce::
     button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 // Children stack in the order they are added: each view's widgets go in where their pictures
@@ -43,7 +43,8 @@ VellmorinEditor::VellmorinEditor (VellmorinProcessor& processorToShow)
       owner (processorToShow),
       globalData (processorToShow.GetGlobalData()),
       globalSettings (processorToShow.GetGlobalSettings()),
-      pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); }, PictureDeliveries()),
+      pictureLoader ([this] (std::function<void()> body) { return owner.StartWorker (std::move (body)); },
+                     PictureDeliveries()),
       callHome (std::make_shared<CallHome> (globalData, globalSettings, UpdateBoxes::Create()))
 {
     CreatePresetView();
@@ -95,7 +96,8 @@ VellmorinEditor::~VellmorinEditor()
 // hand-over.
 void VellmorinEditor::LeaveTheVst2WrappersWindowEarly()
 {
-    if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST && wrappersWindow != nullptr && wrappersWindow->isOnDesktop())
+    if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST && wrappersWindow != nullptr
+        && wrappersWindow->isOnDesktop())
         wrappersWindow->removeFromDesktop();
 }
 
@@ -138,12 +140,13 @@ void VellmorinEditor::CreateViewButtons()
 void VellmorinEditor::StartUpdateCheck()
 {
     const auto product = globalSettings->GetProductName();
-    owner.StartWorker ([check = callHome, product]
-    {
-        VELLMORIN_LOG (0, "Call Home Thread started", product);
-        check->calling();
-        VELLMORIN_LOG (0, "Call Home Thread ended", product);
-    });
+    owner.StartWorker (
+        [check = callHome, product]
+        {
+            VELLMORIN_LOG (0, "Call Home Thread started", product);
+            check->calling();
+            VELLMORIN_LOG (0, "Call Home Thread ended", product);
+        });
 }
 
 //==============================================================================
@@ -301,9 +304,9 @@ void VellmorinEditor::timerCallback()
 
     switch (viewMode)
     {
-        case ViewLoading:  StepLoadingView(); break;
+        case ViewLoading: StepLoadingView(); break;
         case ViewNoDevice: StepNoDeviceView(); break;
-        case ViewStereo:   StepStereoView(); break;
+        case ViewStereo: StepStereoView(); break;
         case ViewDualMono: StepDualMonoView(); break;
         default: break;
     }

@@ -57,9 +57,9 @@ class VellmorinEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int baseWidth = PanelGeometry::rowWidth;
     static constexpr int baseHeight = PanelGeometry::rowHeight;
-    static constexpr int faceCount = 22;     // meter faces 1 to 21 and the status face 22
+    static constexpr int faceCount = 22;   // meter faces 1 to 21 and the status face 22
     static constexpr int statusFaceNumber = 22;
-    static constexpr int stripCount = 11;    // program strips 1 to 11
+    static constexpr int stripCount = 11;   // program strips 1 to 11
     static constexpr int spinnerSide = 150;
     static constexpr float largestGuiSize = 5.0f;
 
@@ -98,8 +98,14 @@ public:
     juce::Label& GetIpDigitLabel (int i) noexcept { return *ipDigitLabels[(size_t) i]; }
     juce::Label& GetMacDigitLabel (int i) noexcept { return *macDigitLabels[(size_t) i]; }
     Knob& GetLoadingSpinner() noexcept { return *loadingSpinner; }
-    MeterImages& GetMeterFace (bool top, int k) noexcept { return *(top ? meterFacesTop : meterFacesBottom)[(size_t) k]; }
-    Modi& GetProgramStrip (bool top, int k) noexcept { return *(top ? programDisplayTop : programDisplayBottom)[(size_t) k]; }
+    MeterImages& GetMeterFace (bool top, int k) noexcept
+    {
+        return *(top ? meterFacesTop : meterFacesBottom)[(size_t) k];
+    }
+    Modi& GetProgramStrip (bool top, int k) noexcept
+    {
+        return *(top ? programDisplayTop : programDisplayBottom)[(size_t) k];
+    }
     ImageClippingLed& GetClipLed (int place, bool danger) noexcept;
     ManuelOverWriteBtn& GetOverwriteLed (int i) noexcept { return *overwriteLeds[(size_t) i]; }
     MeterNadel& GetNeedle (bool top) noexcept { return top ? needleTop : needleBottom; }

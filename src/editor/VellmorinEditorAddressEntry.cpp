@@ -30,7 +30,7 @@ void styleAddressField (juce::TextEditor& field)
     field.setColour (juce::CaretComponent::caretColourId, juce::Colours::black);
     field.setInputRestrictions (3, "0123456789");
 }
-} // namespace
+}   // namespace
 
 // The view's texts (one per situation; the view shows the third), the address fields and two
 // "OK" buttons, of which only the first is ever shown.
@@ -39,7 +39,8 @@ void VellmorinEditor::CreateAddressEntry()
     for (size_t j = 0; j < messageLabels.size(); ++j)
     {
         auto& label = messageLabels[j];
-        label = std::make_unique<juce::Label> ("new label", juce::String::fromUTF8 (globalSettings->GetMessageText ((int) j).c_str()));
+        label = std::make_unique<juce::Label> (
+            "new label", juce::String::fromUTF8 (globalSettings->GetMessageText ((int) j).c_str()));
         addAndMakeVisible (*label);
         label->setJustificationType (juce::Justification::centred);
         label->setEditable (false, false, false);
@@ -56,7 +57,8 @@ void VellmorinEditor::CreateAddressEntry()
     for (size_t j = 0; j < okButtons.size(); ++j)
     {
         auto& button = okButtons[j];
-        button = std::make_unique<juce::TextButton> (juce::String::fromUTF8 (globalSettings->GetButtonName ((int) j).c_str()));
+        button = std::make_unique<juce::TextButton> (
+            juce::String::fromUTF8 (globalSettings->GetButtonName ((int) j).c_str()));
         button->setButtonText ("OK");
         button->setLookAndFeel (&okLookAndFeel);
         addAndMakeVisible (*button);
@@ -68,7 +70,8 @@ void VellmorinEditor::PlaceAddressEntry()
 {
     const auto& c = *globalSettings;
     for (int i = 0; i < (int) messageLabels.size(); ++i)
-        messageLabels[(size_t) i]->setBounds (ScaledRect (c.GetMessageX (i), c.GetMessageY (i), c.GetMessageW (i), c.GetMessageH (i)));
+        messageLabels[(size_t) i]->setBounds (
+            ScaledRect (c.GetMessageX (i), c.GetMessageY (i), c.GetMessageW (i), c.GetMessageH (i)));
 
     for (int i = 0; i < (int) ipEditors.size(); ++i)
     {
@@ -80,7 +83,8 @@ void VellmorinEditor::PlaceAddressEntry()
     }
 
     for (int i = 0; i < (int) okButtons.size(); ++i)
-        okButtons[(size_t) i]->setBounds (ScaledRect (c.GetOkButtonX (i), c.GetOkButtonY (i), c.GetOkButtonW (i), c.GetOkButtonH (i)));
+        okButtons[(size_t) i]->setBounds (
+            ScaledRect (c.GetOkButtonX (i), c.GetOkButtonY (i), c.GetOkButtonW (i), c.GetOkButtonH (i)));
 }
 
 void VellmorinEditor::SetEntryVisible (bool visible)
@@ -104,7 +108,8 @@ void VellmorinEditor::PaintNoDeviceView (juce::Graphics& g)
     // The view shows after the first pictures only; its face takes the spinner's square.
     const auto square = loadingSpinner->getBounds();
     if (panelPictures != nullptr)
-        ScaledPictures::draw (g, panelPictures->noDevice, square.getX(), square.getY(), square.getWidth(), square.getHeight());
+        ScaledPictures::draw (g, panelPictures->noDevice, square.getX(), square.getY(), square.getWidth(),
+                              square.getHeight());
 }
 
 void VellmorinEditor::ApplyNoDeviceView()

@@ -14,7 +14,7 @@ namespace
 {
 constexpr int spinnerKnobIndex = 50;
 constexpr double spinnerStep = 0.004;
-} // namespace
+}   // namespace
 
 // The status label shows while the window opens; the info label is never shown.
 void VellmorinEditor::CreateLoadingView()
@@ -50,8 +50,9 @@ void VellmorinEditor::PaintOpening (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
     presetMain->setVisible (false);
-    for (juce::Component* c : { (juce::Component*) &dualMonoButton, (juce::Component*) &presetsButton, (juce::Component*) &homeButton,
-                                (juce::Component*) &zeroPresetToggle, (juce::Component*) &zeroPresetLabel })
+    for (juce::Component* c :
+         { (juce::Component*) &dualMonoButton, (juce::Component*) &presetsButton, (juce::Component*) &homeButton,
+           (juce::Component*) &zeroPresetToggle, (juce::Component*) &zeroPresetLabel })
         c->setVisible (false);
     loadingSpinner->setVisible (true);
     SetClipLedsVisible (false);
@@ -92,8 +93,9 @@ void VellmorinEditor::PaintSpinnerPlaceholder (juce::Graphics& g) const
 void VellmorinEditor::ApplyLoadingView()
 {
     presetMain->setVisible (false);
-    for (juce::Component* c : { (juce::Component*) &dualMonoButton, (juce::Component*) &presetsButton, (juce::Component*) &homeButton,
-                                (juce::Component*) &zeroPresetToggle, (juce::Component*) &zeroPresetLabel })
+    for (juce::Component* c :
+         { (juce::Component*) &dualMonoButton, (juce::Component*) &presetsButton, (juce::Component*) &homeButton,
+           (juce::Component*) &zeroPresetToggle, (juce::Component*) &zeroPresetLabel })
         c->setVisible (false);
     SetClipLedsVisible (false);
     SetNeedlesVisible (false, false);

@@ -24,12 +24,13 @@ PanelGeometry::Place inRow (PanelGeometry::Place place, bool lower)
 {
     return lower ? place.movedDown (PanelGeometry::rowHeight) : place;
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 void VellmorinEditor::CreateNeedles()
 {
-    for (auto* needle : std::initializer_list<juce::Component*> { &needleTop, &needleBottom, &needleShadowTop, &needleShadowBottom })
+    for (auto* needle :
+         std::initializer_list<juce::Component*> { &needleTop, &needleBottom, &needleShadowTop, &needleShadowBottom })
         addAndMakeVisible (needle);
 }
 
@@ -83,8 +84,9 @@ void VellmorinEditor::CreatePanel()
 ImageClippingLed& VellmorinEditor::GetClipLed (int place, bool danger) noexcept
 {
     // Places: input upper, output upper, input lower, output lower.
-    const std::array<ImageClippingLed*, 8> leds { inWarningTop.get(), outWarningTop.get(), inWarningBottom.get(), outWarningBottom.get(),
-                                                  inDangerTop.get(), outDangerTop.get(), inDangerBottom.get(), outDangerBottom.get() };
+    const std::array<ImageClippingLed*, 8> leds { inWarningTop.get(),     outWarningTop.get(),  inWarningBottom.get(),
+                                                  outWarningBottom.get(), inDangerTop.get(),    outDangerTop.get(),
+                                                  inDangerBottom.get(),   outDangerBottom.get() };
     return *leds[(size_t) (place + (danger ? 4 : 0))];
 }
 
@@ -94,8 +96,8 @@ void VellmorinEditor::PlaceKnobs()
     const auto& c = *globalSettings;
     if (auto* modeRight = KnobAt (KnobModeR))
     {
-        modeRight->setBounds (ScaledRect (c.GetControlX (KnobModeR), c.GetControlY (KnobModeR), c.GetControlW (KnobModeR),
-                                          c.GetControlH (KnobModeR)));
+        modeRight->setBounds (ScaledRect (c.GetControlX (KnobModeR), c.GetControlY (KnobModeR),
+                                          c.GetControlW (KnobModeR), c.GetControlH (KnobModeR)));
         modeRight->setVisible (true);
     }
 
@@ -106,7 +108,8 @@ void VellmorinEditor::PlaceKnobs()
         if (i < KnobTable::hostParameterCount)
         {
             overwriteLeds[(size_t) i]->setScale (GuiSize());
-            overwriteLeds[(size_t) i]->setBounds (ScaledRect (c.GetOverwriteX (i), c.GetOverwriteY (i), c.GetOverwriteW (i), c.GetOverwriteH (i)));
+            overwriteLeds[(size_t) i]->setBounds (
+                ScaledRect (c.GetOverwriteX (i), c.GetOverwriteY (i), c.GetOverwriteW (i), c.GetOverwriteH (i)));
         }
     }
 }
@@ -136,7 +139,8 @@ void VellmorinEditor::PlacePanel()
         }
     }
 
-    for (auto* needle : std::initializer_list<juce::Component*> { &needleTop, &needleShadowTop, &needleBottom, &needleShadowBottom })
+    for (auto* needle :
+         std::initializer_list<juce::Component*> { &needleTop, &needleShadowTop, &needleBottom, &needleShadowBottom })
         needle->setTransform ({});   // bounds are set unturned; the timer turns them again
     needleTop.setScale (s);
     needleShadowTop.setScale (s);

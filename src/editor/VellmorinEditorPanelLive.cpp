@@ -16,7 +16,7 @@
 namespace
 {
 constexpr double degreesPerRadian = 57.29577951308232;
-} // namespace
+}   // namespace
 
 // Knobs 0 to 7 report their moves to the host; the Mode knob also moves the lower row's in
 // the dual-mono layout.

@@ -22,17 +22,11 @@ PictureLoader::Deliveries VellmorinEditor::PictureDeliveries()
     const juce::Component::SafePointer<VellmorinEditor> safeThis (this);
     PictureLoader::Deliveries deliveries;
     deliveries.panel = [safeThis] (std::shared_ptr<const WindowPictures::Panel> pictures)
-    {
-        return safeThis == nullptr || safeThis->TakePanelPictures (std::move (pictures));
-    };
+    { return safeThis == nullptr || safeThis->TakePanelPictures (std::move (pictures)); };
     deliveries.spinner = [safeThis] (std::shared_ptr<const WindowPictures::Spinner> spinner)
-    {
-        return safeThis == nullptr || safeThis->TakeSpinner (std::move (spinner));
-    };
+    { return safeThis == nullptr || safeThis->TakeSpinner (std::move (spinner)); };
     deliveries.presetBackground = [safeThis] (std::shared_ptr<const WindowPictures::PresetBackground> background)
-    {
-        return safeThis == nullptr || safeThis->TakePresetBackground (std::move (background));
-    };
+    { return safeThis == nullptr || safeThis->TakePresetBackground (std::move (background)); };
     return deliveries;
 }
 

@@ -10,7 +10,7 @@
 namespace
 {
 const juce::Colour presetPageBackground (0xff323e44);
-} // namespace
+}   // namespace
 
 // With the page, the switch to ignore a host's preset 0 as a session loads; no view shows it.
 void VellmorinEditor::CreatePresetView()

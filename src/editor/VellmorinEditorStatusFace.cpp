@@ -28,9 +28,9 @@ juce::String addressTypeface()
 juce::String digitPair (char first, char second)
 {
     return juce::String::charToString ((juce::juce_wchar) (unsigned char) first) + " "
-         + juce::String::charToString ((juce::juce_wchar) (unsigned char) second);
+           + juce::String::charToString ((juce::juce_wchar) (unsigned char) second);
 }
-} // namespace
+}   // namespace
 
 void VellmorinEditor::CreateAddressDigits()
 {
@@ -96,12 +96,14 @@ bool VellmorinEditor::TestStatusFace (bool dualMono)
             globalData->SetDBackId (statusFaceNumber);
             statusFaceShown = true;
             if (dualMono && meter != nullptr)
-                meter->setBounds (Scaled (parkedAt), Scaled (parkedAt), Scaled (globalSettings->GetControlW (KnobMeterL)),
+                meter->setBounds (Scaled (parkedAt), Scaled (parkedAt),
+                                  Scaled (globalSettings->GetControlW (KnobMeterL)),
                                   Scaled (globalSettings->GetControlH (KnobMeterL)));
         }
         SetNeedlesVisible (false, false);
         for (int i = 0; i < (int) ipDigitLabels.size(); ++i)
-            ipDigitLabels[(size_t) i]->setText (juce::String::fromUTF8 (globalData->GetIpOctet (i).c_str()), juce::dontSendNotification);
+            ipDigitLabels[(size_t) i]->setText (juce::String::fromUTF8 (globalData->GetIpOctet (i).c_str()),
+                                                juce::dontSendNotification);
         SetAddressDigitsVisible (true);
         return true;
     }
@@ -129,14 +131,16 @@ void VellmorinEditor::ShowDeviceMac()
     if (! globalData->CheckMacRefreshRequest())
         return;
 
-    owner.RequestFromUnit ("/dinfo", [safeThis = juce::Component::SafePointer<VellmorinEditor> (this)] (const std::string& reply)
-    {
-        juce::MessageManager::callAsync ([safeThis, reply]
-        {
-            if (safeThis != nullptr)
-                safeThis->ShowMacText (reply);
-        });
-    });
+    owner.RequestFromUnit ("/dinfo",
+                           [safeThis = juce::Component::SafePointer<VellmorinEditor> (this)] (const std::string& reply)
+                           {
+                               juce::MessageManager::callAsync (
+                                   [safeThis, reply]
+                                   {
+                                       if (safeThis != nullptr)
+                                           safeThis->ShowMacText (reply);
+                                   });
+                           });
 }
 
 // A reply without the address leaves the digits as they are.

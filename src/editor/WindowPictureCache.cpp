@@ -95,23 +95,24 @@ std::shared_ptr<WindowPictureShelves> windowPictureShelves()
 {
     return WindowPictureHolder::getInstance()->shelves;
 }
-} // namespace
+}   // namespace
 
 std::shared_ptr<const WindowPictures::Panel> WindowPictureCache::panel (const WindowPictures::Sizes& sizes,
-                                                                         const WindowPictures::StopCheck& stop)
+                                                                        const WindowPictures::StopCheck& stop)
 {
     const auto shelves = windowPictureShelves();
     return shelves->panels.get (sizes, [&] { return WindowPictures::buildPanel (sizes, stop); });
 }
 
-std::shared_ptr<const WindowPictures::Spinner> WindowPictureCache::spinner (int side, const WindowPictures::StopCheck& stop)
+std::shared_ptr<const WindowPictures::Spinner> WindowPictureCache::spinner (int side,
+                                                                            const WindowPictures::StopCheck& stop)
 {
     const auto shelves = windowPictureShelves();
     return shelves->spinners.get (side, [&] { return WindowPictures::buildSpinner (side, stop); });
 }
 
-std::shared_ptr<const WindowPictures::PresetBackground> WindowPictureCache::presetBackground (juce::Point<int> size,
-                                                                                             const WindowPictures::StopCheck& stop)
+std::shared_ptr<const WindowPictures::PresetBackground>
+    WindowPictureCache::presetBackground (juce::Point<int> size, const WindowPictures::StopCheck& stop)
 {
     const auto shelves = windowPictureShelves();
     return shelves->backgrounds.get (size, [&] { return WindowPictures::buildPresetBackground (size, stop); });

@@ -14,12 +14,13 @@
 // while it decodes, so only the picture loader's thread builds.
 namespace WindowPictureCache
 {
-    // The set of that size, built when there is none; nothing when the build was stopped.
-    std::shared_ptr<const WindowPictures::Panel> panel (const WindowPictures::Sizes& sizes, const WindowPictures::StopCheck& stop);
-    std::shared_ptr<const WindowPictures::Spinner> spinner (int side, const WindowPictures::StopCheck& stop);
-    std::shared_ptr<const WindowPictures::PresetBackground> presetBackground (juce::Point<int> size,
-                                                                              const WindowPictures::StopCheck& stop);
+// The set of that size, built when there is none; nothing when the build was stopped.
+std::shared_ptr<const WindowPictures::Panel> panel (const WindowPictures::Sizes& sizes,
+                                                    const WindowPictures::StopCheck& stop);
+std::shared_ptr<const WindowPictures::Spinner> spinner (int side, const WindowPictures::StopCheck& stop);
+std::shared_ptr<const WindowPictures::PresetBackground> presetBackground (juce::Point<int> size,
+                                                                          const WindowPictures::StopCheck& stop);
 
-    // The pixels of every set alive in the process.
-    std::size_t heldBytes();
-}
+// The pixels of every set alive in the process.
+std::size_t heldBytes();
+}   // namespace WindowPictureCache

@@ -37,16 +37,18 @@ bool buildWindowDisplays (WindowPictures::Panel& panel, const WindowPictures::St
     {
         if (stop())
             return false;
-        panel.programStrips[(size_t) number] = windowPictureAt (*Artwork::programStrip (number), panel.sizes.programStrip);
+        panel.programStrips[(size_t) number] =
+            windowPictureAt (*Artwork::programStrip (number), panel.sizes.programStrip);
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 bool WindowPictures::Sizes::operator== (const Sizes& other) const noexcept
 {
     return panel == other.panel && face == other.face && programStrip == other.programStrip
-           && presetBackground == other.presetBackground && knobSide == other.knobSide && spinnerSide == other.spinnerSide;
+           && presetBackground == other.presetBackground && knobSide == other.knobSide
+           && spinnerSide == other.spinnerSide;
 }
 
 std::size_t WindowPictures::bytesOf (const juce::Image& image)
@@ -59,7 +61,8 @@ std::size_t WindowPictures::bytesOf (const juce::Image& image)
 
 std::size_t WindowPictures::Panel::bytes() const
 {
-    std::size_t total = bytesOf (frontPlate) + bytesOf (frame) + bytesOf (knob) + bytesOf (modeKnob) + bytesOf (noDevice);
+    std::size_t total =
+        bytesOf (frontPlate) + bytesOf (frame) + bytesOf (knob) + bytesOf (modeKnob) + bytesOf (noDevice);
     for (const auto& face : faces)
         total += bytesOf (face);
     for (const auto& strip : programStrips)
@@ -87,7 +90,9 @@ std::shared_ptr<const WindowPictures::Panel> WindowPictures::buildPanel (const S
         [&] { panel->frame = windowPictureAt (Artwork::Id::frameOverlay, sizes.panel); },
         [&] { panel->knob = windowStripAt (Artwork::Id::knobStrip, sizes.knobSide); },
         [&] { panel->modeKnob = windowStripAt (Artwork::Id::modeKnobStrip, sizes.knobSide); },
-        [&] { panel->noDevice = windowPictureAt (Artwork::Id::noDevice, { sizes.spinnerSide, sizes.spinnerSide }); },
+        [&] {
+            panel->noDevice = windowPictureAt (Artwork::Id::noDevice, { sizes.spinnerSide, sizes.spinnerSide });
+        },
     };
     for (const auto& step : steps)
     {

@@ -24,10 +24,11 @@ std::mutex& discoveryLock()
     static std::mutex lock;
     return lock;
 }
-} // namespace
+}   // namespace
 
 Broadcast::Broadcast (std::string tag, std::shared_ptr<GlobalData> globalDataToUse)
-    : replyTag (std::move (tag)), globalData (std::move (globalDataToUse))
+    : replyTag (std::move (tag)),
+      globalData (std::move (globalDataToUse))
 {
 }
 
@@ -97,9 +98,8 @@ int Broadcast::BroadcastToInterface (std::uint32_t broadcastAddress)
         processedOne = true;
         if (const auto name = UnitProtocol::ReadDiscoveryAnswer (std::string (buffer, (size_t) received), replyTag))
             storeAnswer (*name, sender);
-    }
-    while (std::chrono::steady_clock::now() < giveUp
-           && socket.waitReadable (answerSilenceMs, stop) == PlatformNetwork::Wait::ready);
+    } while (std::chrono::steady_clock::now() < giveUp
+             && socket.waitReadable (answerSilenceMs, stop) == PlatformNetwork::Wait::ready);
 
     return GetAnswerCount() > 0 || ! processedOne ? 1 : -6;
 }

@@ -22,8 +22,8 @@ class GlobalData;
 class Broadcast
 {
 public:
-    static constexpr int maxAnswers = 98;          // indexes 1 to 98, as GlobalData's lists
-    static constexpr int answerSilenceMs = 1000;   // the collection ends this long after the last answer
+    static constexpr int maxAnswers = 98;               // indexes 1 to 98, as GlobalData's lists
+    static constexpr int answerSilenceMs = 1000;        // the collection ends this long after the last answer
     static constexpr int longestCollectionMs = 20000;   // per interface, however busy the network
     static constexpr int statusWaitMs = 50;
 

@@ -1,13 +1,13 @@
 #include "CallHome.h"
 
 #include "UpdateReply.h"
-#include "platform/UpdateRequest.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
 #include "core/StringConversion.h"
 #include "platform/PlatformFolders.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/UpdateRequest.h"
 
 #include <juce_events/juce_events.h>
 
@@ -74,8 +74,16 @@ public:
     RunningMark& operator= (const RunningMark&) = delete;
 
 private:
-    static std::mutex& countLock() { static std::mutex lock; return lock; }
-    static std::map<const GlobalData*, int>& counts() { static std::map<const GlobalData*, int> running; return running; }
+    static std::mutex& countLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::map<const GlobalData*, int>& counts()
+    {
+        static std::map<const GlobalData*, int> running;
+        return running;
+    }
 
     GlobalData* const globalData;
 };
@@ -87,7 +95,8 @@ std::string readWhole (const juce::File& file)
         return {};
     std::string bytes;
     char buffer[256];
-    for (int read = in.read (buffer, sizeof (buffer)); read > 0 && bytes.size() < 4096; read = in.read (buffer, sizeof (buffer)))
+    for (int read = in.read (buffer, sizeof (buffer)); read > 0 && bytes.size() < 4096;
+         read = in.read (buffer, sizeof (buffer)))
         bytes.append (buffer, (size_t) read);
     return bytes;
 }
@@ -107,21 +116,28 @@ void logAnswered (const std::string& product)
 // page's address and the product name by value: it may come after the instance is gone.
 void askAboutUpdate (std::shared_ptr<UpdateQuestion> question, const std::string& page, const std::string& product)
 {
-    juce::MessageManager::callAsync ([question = std::move (question), page, product]
-    {
-        question->AskAboutDailyUpdate ([page, product] (bool download)
+    juce::MessageManager::callAsync (
+        [question = std::move (question), page, product]
         {
-            if (download)
-                ProgramLauncher::Open (page);
-            logAnswered (product);
+            question->AskAboutDailyUpdate (
+                [page, product] (bool download)
+                {
+                    if (download)
+                        ProgramLauncher::Open (page);
+                    logAnswered (product);
+                });
         });
-    });
 }
 
 // What a manual check's reply comes to, carried by value to the message thread.
 struct ManualOutcome
 {
-    enum class Box { serverUnavailable, latestVersion, updateAvailable };
+    enum class Box
+    {
+        serverUnavailable,
+        latestVersion,
+        updateAvailable
+    };
     Box box = Box::serverUnavailable;
     std::string link;
 };
@@ -157,7 +173,7 @@ void showManualOutcome (UpdateQuestion& question, const ManualOutcome& outcome, 
     else
         question.TellLatestVersion();
 }
-} // namespace
+}   // namespace
 
 CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constants,
                     std::shared_ptr<UpdateQuestion> questionToAsk, Options options)
@@ -165,7 +181,8 @@ CallHome::CallHome (GlobalData* globalDataToUse, const ProductConstants* constan
       globalSettings (constants),
       question (std::move (questionToAsk)),
       serverAddress (! options.serverAddress.empty() || constants == nullptr
-                         ? options.serverAddress : "https://" + constants->GetUpdateServerHost()),
+                         ? options.serverAddress
+                         : "https://" + constants->GetUpdateServerHost()),
       clock (options.clock != nullptr ? std::move (options.clock) : [] { return juce::Time::getCurrentTime(); })
 {
 }
@@ -186,7 +203,8 @@ void CallHome::calling()
     if (! path || StopRequested())
         return;
 
-    const auto reply = UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::get, [this] { return StopRequested(); });
+    const auto reply =
+        UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::get, [this] { return StopRequested(); });
     if (! reply.succeeded() || StopRequested())
         return;
 
@@ -206,17 +224,17 @@ int CallHome::ManuelUpdate (std::function<bool()> answerWanted)
     if (! path)
         return 1;
 
-    const auto reply = UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::post,
-                                            [this] { return StopRequested(); });
+    const auto reply =
+        UpdateRequest::Send (serverAddress + *path, UpdateRequest::Method::post, [this] { return StopRequested(); });
     if (! reply.replied || StopRequested() || question == nullptr)
         return 1;
 
-    juce::MessageManager::callAsync ([asked = question, outcome = manualOutcomeOf (reply), server = serverAddress,
-                                      wanted = std::move (answerWanted)]
-    {
-        if (wanted == nullptr || wanted())
-            showManualOutcome (*asked, outcome, server);
-    });
+    juce::MessageManager::callAsync (
+        [asked = question, outcome = manualOutcomeOf (reply), server = serverAddress, wanted = std::move (answerWanted)]
+        {
+            if (wanted == nullptr || wanted())
+                showManualOutcome (*asked, outcome, server);
+        });
     return 1;
 }
 
@@ -304,16 +322,18 @@ juce::File CallHome::ResolveFolder (Operation operation, int& result) const
 
     const bool loading = operation == Operation::load;
     const auto makerFolder = appData.getChildFile (fromUtf8 (globalSettings->GetMakerName()));
-    if (const int made = EnsureFolder (makerFolder, { loading ? 101 : 111, noAccessToMakerFolder,
-                                                      loading ? 103 : 114, makerFolderFailed }); made != done)
+    if (const int made = EnsureFolder (
+            makerFolder, { loading ? 101 : 111, noAccessToMakerFolder, loading ? 103 : 114, makerFolderFailed });
+        made != done)
     {
         result = made == noAccess ? -1 : -3;
         return {};
     }
 
     const auto updateFolder = makerFolder.getChildFile (fromUtf8 (globalSettings->GetUpdateFolderName()));
-    if (const int made = EnsureFolder (updateFolder, { loading ? 102 : 112, noAccessToUpdateFolder,
-                                                       loading ? 104 : 115, updateFolderFailed }); made != done)
+    if (const int made = EnsureFolder (
+            updateFolder, { loading ? 102 : 112, noAccessToUpdateFolder, loading ? 104 : 115, updateFolderFailed });
+        made != done)
     {
         result = made == noAccess ? -2 : -4;
         return {};

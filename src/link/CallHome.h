@@ -29,8 +29,8 @@ class CallHome
 public:
     struct Options
     {
-        std::string serverAddress;            // scheme and host; empty: "https://" + the product's server
-        std::function<juce::Time()> clock;    // empty: the current time
+        std::string serverAddress;           // scheme and host; empty: "https://" + the product's server
+        std::function<juce::Time()> clock;   // empty: the current time
     };
 
     // Without a question (null) the outcome is shown to nobody.
@@ -80,7 +80,11 @@ public:
     std::string GetServerAddress() const { return serverAddress; }
 
 private:
-    enum class Operation { load, save };
+    enum class Operation
+    {
+        load,
+        save
+    };
     juce::File ResolveFolder (Operation operation, int& result) const;
     struct FolderLogLines
     {
@@ -101,7 +105,7 @@ private:
     std::atomic<bool> cancelled { false };
 
     int todayDay = 0;
-    int storedDay = -1;     // nothing read yet: every day is after it
+    int storedDay = -1;   // nothing read yet: every day is after it
     int todayYear = 0;
     int storedYear = -1;
 };

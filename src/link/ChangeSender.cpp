@@ -12,10 +12,13 @@ namespace
 // The quit flag is nobody's to signal: a waiting thread looks at it this often, in case its
 // owner never called Stop().
 constexpr auto changeSenderQuitLook = std::chrono::milliseconds (500);
-} // namespace
+}   // namespace
 
-ChangeSender::ChangeSender (std::shared_ptr<TCPIP> client, std::shared_ptr<GlobalData> globalDataToUse, std::string productName)
-    : tcpip (std::move (client)), globalData (std::move (globalDataToUse)), product (std::move (productName))
+ChangeSender::ChangeSender (std::shared_ptr<TCPIP> client, std::shared_ptr<GlobalData> globalDataToUse,
+                            std::string productName)
+    : tcpip (std::move (client)),
+      globalData (std::move (globalDataToUse)),
+      product (std::move (productName))
 {
 }
 

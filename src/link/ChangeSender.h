@@ -24,7 +24,12 @@ class TCPIP;
 class ChangeSender
 {
 public:
-    enum class Outcome { none, answered, failed };
+    enum class Outcome
+    {
+        none,
+        answered,
+        failed
+    };
 
     // A reply that takes longer than this counts as none: a unit answers a change in
     // milliseconds, and a request held by a silent unit must not hold the next one for long.

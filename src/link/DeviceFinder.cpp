@@ -16,7 +16,7 @@ namespace
 constexpr const char* finderLogSource = "DeviceFinder";
 constexpr int probesPerCheck = 3;
 const std::string quitName = "Exit";
-} // namespace
+}   // namespace
 
 DeviceFinder::DeviceFinder (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> client,
                             std::shared_ptr<Broadcast> broadcast, std::shared_ptr<GlobalData> globalDataToUse)
@@ -74,12 +74,8 @@ int DeviceFinder::findDevice()
                 globalData->SetShowOtherDevicesAlert (true);
                 result = 1;
                 break;
-            case -10:
-                result = -1;
-                break;
-            default:
-                result = found;
-                break;
+            case -10: result = -1; break;
+            default: result = found; break;
         }
     }
 
@@ -120,7 +116,8 @@ int DeviceFinder::LoadAndCheck()
     if (check == 1)
         return 1;
     if (check != 2)
-        log (121, "Could load a ip and a device is answering but has not the right device name or serien number", __LINE__);
+        log (121, "Could load a ip and a device is answering but has not the right device name or serien number",
+             __LINE__);
     return -1;
 }
 
@@ -217,7 +214,9 @@ int DeviceFinder::CheckRightDevice (int answer)
         if (bad)
             log (101, "Error in CheckRightDevice, find 404", __LINE__);
         if (tooShort)
-            log (101, "Error in CheckRightDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe,
+            log (101,
+                 "Error in CheckRightDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " "
+                     + probe,
                  __LINE__);
         return -1;
     }
@@ -236,7 +235,8 @@ int DeviceFinder::CheckRightDevice (int answer)
 
 int DeviceFinder::GetDevicePort()
 {
-    return UnitQueries::ReadDevicePort (*tcpip, [this] (int code, const std::string& message) { log (code, message, __LINE__); });
+    return UnitQueries::ReadDevicePort (*tcpip, [this] (int code, const std::string& message)
+                                        { log (code, message, __LINE__); });
 }
 
 std::string DeviceFinder::GetDName (const std::string& reply)
@@ -259,5 +259,6 @@ std::string DeviceFinder::GetDName (const std::string& reply)
 
 std::string DeviceFinder::GetSerialFromDevice()
 {
-    return UnitQueries::ReadDeviceSerial (*tcpip, [this] (int code, const std::string& message) { log (code, message, __LINE__); });
+    return UnitQueries::ReadDeviceSerial (*tcpip, [this] (int code, const std::string& message)
+                                          { log (code, message, __LINE__); });
 }

@@ -5,7 +5,7 @@
 namespace
 {
 using Guard = std::lock_guard<std::mutex>;
-} // namespace
+}   // namespace
 
 InstanceTables& InstanceTables::forThisModule()
 {

@@ -16,7 +16,7 @@ class InstanceTables
 {
 public:
     static constexpr int tableSize = 99;
-    static constexpr int masterNumber = 1;     // messages for the master go to its entry
+    static constexpr int masterNumber = 1;   // messages for the master go to its entry
     static constexpr int highestNumber = tableSize - 1;
     static constexpr int noNumber = 0;
 
@@ -79,7 +79,11 @@ public:
     // while another live instance drives that unit: the test and the record are one step, so
     // two instances never take one unit without the user's say. A shared claim is the user's
     // choice and always holds.
-    enum class Claim { exclusive, shared };
+    enum class Claim
+    {
+        exclusive,
+        shared
+    };
     bool ClaimUnit (int number, const std::string& ip, Claim claim);
     bool IsClaimedByAnother (int number, const std::string& ip) const;
     std::array<std::string, tableSize> GetReportedIps() const;

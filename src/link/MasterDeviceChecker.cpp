@@ -22,11 +22,13 @@ bool inUseByAnInstance (const GlobalData& globalData, const std::string& address
             return true;
     return false;
 }
-} // namespace
+}   // namespace
 
 MasterDeviceChecker::MasterDeviceChecker (WorkerThreads& instanceWorkers, std::shared_ptr<GlobalData> globalDataToUse,
                                           std::shared_ptr<TCPIP> client, std::shared_ptr<Broadcast> broadcast)
-    : globalData (std::move (globalDataToUse)), tcpip (std::move (client)), broadcaster (std::move (broadcast)),
+    : globalData (std::move (globalDataToUse)),
+      tcpip (std::move (client)),
+      broadcaster (std::move (broadcast)),
       workers (instanceWorkers)
 {
     if (const auto* constants = globalData->GetGlobalSettings())
@@ -48,11 +50,12 @@ void MasterDeviceChecker::CheckNow()
 
     globalData->SetDeviceCheckDone (false);
     checkRunning->store (true);
-    const bool started = workers.start ([data = globalData, broadcast = broadcaster, product = productName, running = checkRunning]
-                                        {
-                                            delegatorCheck (data, broadcast, product);
-                                            running->store (false);
-                                        });
+    const bool started = workers.start (
+        [data = globalData, broadcast = broadcaster, product = productName, running = checkRunning]
+        {
+            delegatorCheck (data, broadcast, product);
+            running->store (false);
+        });
     if (! started)
     {
         log (productName, "Check Device Thread could not be started", __LINE__);
@@ -66,8 +69,8 @@ void MasterDeviceChecker::WaitUntilCheckDone (int timeoutMs)
     waitWhile ([this] { return ! globalData->GetDeviceCheckDone(); }, 10, deadlineIn (timeoutMs));
 }
 
-void MasterDeviceChecker::delegatorCheck (std::shared_ptr<GlobalData> globalData, std::shared_ptr<Broadcast> broadcaster,
-                                          const std::string& productName)
+void MasterDeviceChecker::delegatorCheck (std::shared_ptr<GlobalData> globalData,
+                                          std::shared_ptr<Broadcast> broadcaster, const std::string& productName)
 {
     log (productName, "Check Device Thread started", __LINE__);
     globalData->SetDeviceCheckDone (false);

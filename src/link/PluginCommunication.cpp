@@ -25,7 +25,7 @@ InstanceTables& tables()
 {
     return InstanceTables::forThisModule();
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 // What the instance's waiting threads share with it. They hold it (and through it the
@@ -96,7 +96,8 @@ struct PluginCommunication::Context
 PluginCommunication::PluginCommunication (WorkerThreads& instanceWorkers, std::shared_ptr<GlobalData> globalDataToUse,
                                           std::shared_ptr<TCPIP> client, std::shared_ptr<SafeAndLoad> files,
                                           std::shared_ptr<const ProductConstants> constants)
-    : context (std::make_shared<Context>()), workers (instanceWorkers)
+    : context (std::make_shared<Context>()),
+      workers (instanceWorkers)
 {
     context->globalData = std::move (globalDataToUse);
     context->tcpip = std::move (client);
@@ -211,12 +212,12 @@ void PluginCommunication::HandleMessage (const InstanceTables::Message& message)
 
     switch (message.code)
     {
-        case MsgRegister:          AcceptRegister (message.sender); break;
+        case MsgRegister: AcceptRegister (message.sender); break;
         case MsgRequestIp:
-        case MsgRequestIpAgain:    RequestedIp (message.sender); break;
-        case MsgIpSelected:        IpSelected (message.sender, message.selectedIp); break;
+        case MsgRequestIpAgain: RequestedIp (message.sender); break;
+        case MsgIpSelected: IpSelected (message.sender, message.selectedIp); break;
         case MsgSlaveChangedHisIp: SlaveChangedHisIp (message.sender, message.selectedIp); break;
-        case MsgIpSelectedDone:    tables().Clear (own); break;
+        case MsgIpSelectedDone: tables().Clear (own); break;
 
         case MsgAcceptRegister:
             tables().Clear (own);
@@ -230,8 +231,7 @@ void PluginCommunication::HandleMessage (const InstanceTables::Message& message)
             StartThread (delegatorReceiveIP, "Receive Ip");
             break;
 
-        default:
-            break;   // unknown codes stay where they are
+        default: break;   // unknown codes stay where they are
     }
 }
 
@@ -266,8 +266,9 @@ void PluginCommunication::RequestedIp (int from)
     if (code == MsgIpListChecked)
         for (const auto& ip : offer.sharedIps)
             TakeOffFreeList (ip);
-    context->Log (own, "IP's zur abgabe bereit, geht an : " + std::to_string (from) + " Message num : " + std::to_string (code),
-                  __LINE__);
+    context->Log (
+        own, "IP's zur abgabe bereit, geht an : " + std::to_string (from) + " Message num : " + std::to_string (code),
+        __LINE__);
 }
 
 // The lists are current only once the master's own search and its re-discovery are over; an
@@ -276,7 +277,7 @@ bool PluginCommunication::ListsBeingMade() const
 {
     const auto& data = *context->globalData;
     return ! data.GetDeviceCheckDone() || data.GetDeviceFinderRunning() || data.GetDeviceSearchActive() != 0
-        || (data.GetDeviceFound() && ! data.GetCheckerCreated());
+           || (data.GetDeviceFound() && ! data.GetCheckerCreated());
 }
 
 // The units no instance uses (checked), else every unit of the last re-discovery (unchecked).
@@ -405,14 +406,20 @@ namespace
 {
 bool isOffered (const InstanceTables::Offer& offer, const std::string& address)
 {
-    return ! address.empty() && std::find (offer.sharedIps.begin(), offer.sharedIps.end(), address) != offer.sharedIps.end();
+    return ! address.empty()
+           && std::find (offer.sharedIps.begin(), offer.sharedIps.end(), address) != offer.sharedIps.end();
 }
-} // namespace
+}   // namespace
 
 // The slave's side of an offer.
 struct PluginCommunication::SlaveChoice
 {
-    enum class Outcome { linked, inUse, notAnswering };
+    enum class Outcome
+    {
+        linked,
+        inUse,
+        notAnswering
+    };
 
     // Links a unit without asking the user: only one that answers as a unit of ours (with the
     // expected serial, for the stored one) and that no other instance drives. A unit that
@@ -425,7 +432,8 @@ struct PluginCommunication::SlaveChoice
 
         auto probe = std::make_shared<TCPIP> (context.safeAndLoad, context.globalData, context.globalSettings);
         probe->UseAddress (address);
-        const int check = DeviceFinder (context.globalSettings, probe, nullptr, context.globalData).CheckUnitAtClientAddress();
+        const int check =
+            DeviceFinder (context.globalSettings, probe, nullptr, context.globalData).CheckUnitAtClientAddress();
         if (check != 1 && (isStoredUnit || check != 2))
             return Outcome::notAnswering;
 

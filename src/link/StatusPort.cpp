@@ -22,7 +22,7 @@ OpenPorts& openPorts()
     static OpenPorts open;
     return open;
 }
-} // namespace
+}   // namespace
 
 // One waiter's hold on its port.
 class StatusPortUse
@@ -92,7 +92,8 @@ std::string StatusPort::Receive (int port, const std::string& sender, int waitMs
         }
         ~Waiting()
         {
-            if (const auto found = port.waitersFor.find (sender); found != port.waitersFor.end() && --found->second == 0)
+            if (const auto found = port.waitersFor.find (sender);
+                found != port.waitersFor.end() && --found->second == 0)
                 port.waitersFor.erase (found);
         }
         StatusPort& port;

@@ -55,7 +55,7 @@ private:
     PlatformNetwork::Socket socket { PlatformNetwork::Socket::Kind::udp };
     bool bound = false;
 
-    std::mutex lock;   // guards what follows; the socket is read under it
+    std::mutex lock;                   // guards what follows; the socket is read under it
     std::condition_variable drained;   // a waiter read the socket, or stopped waiting on it
     bool socketWatched = false;        // a waiter sleeps on the socket
     std::map<std::string, Latest> latest;

@@ -3,8 +3,8 @@
 #include "UnitProtocol.h"
 #include "core/GlobalData.h"
 #include "core/Log.h"
-#include "core/StringConversion.h"
 #include "core/SafeAndLoad.h"
+#include "core/StringConversion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,7 @@ void printSwitchFailure (const PlatformNetwork::Socket& socket)
     std::printf ("ioctlsocket failed with error: %ld\n", (long) socket.lastError());
     std::fflush (stdout);
 }
-} // namespace
+}   // namespace
 
 TCPIP::TCPIP (std::shared_ptr<SafeAndLoad> safeAndLoadToUse, std::shared_ptr<GlobalData> globalDataToUse,
               std::shared_ptr<const ProductConstants> constants)
@@ -135,8 +135,8 @@ TCPIP::ProbeResult TCPIP::ProbeConnect()
 
     switch (socket.startConnect (*unit, UnitProtocol::httpPort))
     {
-        case PlatformNetwork::Socket::Connect::connected:  return ProbeResult::connected;
-        case PlatformNetwork::Socket::Connect::failed:     return ProbeResult::noConnection;
+        case PlatformNetwork::Socket::Connect::connected: return ProbeResult::connected;
+        case PlatformNetwork::Socket::Connect::failed: return ProbeResult::noConnection;
         case PlatformNetwork::Socket::Connect::inProgress: break;
     }
 
@@ -167,7 +167,8 @@ TCPIP::SendResult TCPIP::SendAll (PlatformNetwork::Socket& socket, const std::st
     const int total = std::min (length, (int) data.size());
     for (int sent = 0; sent < total;)
     {
-        const int now = socket.send (data.data() + sent, total - sent, receiveTimeoutMs, [this] { return stopRequested(); });
+        const int now =
+            socket.send (data.data() + sent, total - sent, receiveTimeoutMs, [this] { return stopRequested(); });
         if (now <= 0)
             return SendResult::socketFailed;
         sent += now;

@@ -58,8 +58,8 @@ public:
 
     static constexpr int probeTimeoutMs = 5000;
     static constexpr int connectTimeoutMs = 5000;
-    static constexpr int receiveTimeoutMs = 5000;      // for the whole reply
-    static constexpr int singleReadLimit = 524287;     // bytes of the one receive
+    static constexpr int receiveTimeoutMs = 5000;    // for the whole reply
+    static constexpr int singleReadLimit = 524287;   // bytes of the one receive
     static constexpr size_t readUntilCloseLimit = 1 << 20;
 
     TCPIP (std::shared_ptr<SafeAndLoad> safeAndLoad, std::shared_ptr<GlobalData> globalData,

@@ -24,8 +24,8 @@ public:
     enum class Claim
     {
         none,
-        shared,      // the user's choice: holds also when another instance drives the unit
-        exclusive    // the test and the claim in one step: fails while another instance drives it
+        shared,     // the user's choice: holds also when another instance drives the unit
+        exclusive   // the test and the claim in one step: fails while another instance drives it
     };
 
     enum class Address
@@ -44,17 +44,17 @@ public:
     // sending to its own, never heard.
     enum class Port
     {
-        readFromUnit,  // 0 when the unit names none; the processor's status fetch asks again
-        askedAfresh    // 0: the processor's status fetch reads it from the unit
+        readFromUnit,   // 0 when the unit names none; the processor's status fetch asks again
+        askedAfresh     // 0: the processor's status fetch reads it from the unit
     };
 
     // What the editor and the search's waiters learn.
     enum class Report
     {
         nothing,
-        found,                  // deviceFound
-        foundThenFinderDone,    // and then the end of the search (deviceFinderRunning off)
-        foundThenSearchEnded    // and then also deviceSearchActive 0: the search thread is through
+        found,                 // deviceFound
+        foundThenFinderDone,   // and then the end of the search (deviceFinderRunning off)
+        foundThenSearchEnded   // and then also deviceSearchActive 0: the search thread is through
     };
 
     struct Options
@@ -80,17 +80,17 @@ public:
     static constexpr Options foundBySearch { Claim::none, Address::clientAndShared, Serial::readFromUnit,
                                              Port::readFromUnit, Report::foundThenSearchEnded };
     // The user's answer in a dialog of the search.
-    static constexpr Options chosenInDialog { Claim::none, Address::clientAndShared, Serial::kept,
-                                              Port::askedAfresh, Report::foundThenSearchEnded };
+    static constexpr Options chosenInDialog { Claim::none, Address::clientAndShared, Serial::kept, Port::askedAfresh,
+                                              Report::foundThenSearchEnded };
     // A slave takes a unit the master offered, or its stored unit, without asking.
     static constexpr Options offeredByMaster { Claim::exclusive, Address::clientAndShared, Serial::kept,
                                                Port::askedAfresh, Report::foundThenFinderDone };
     // A slave takes the unit the user chose of the master's offer.
-    static constexpr Options chosenFromOffer { Claim::shared, Address::clientOnly, Serial::kept,
-                                               Port::askedAfresh, Report::foundThenFinderDone };
+    static constexpr Options chosenFromOffer { Claim::shared, Address::clientOnly, Serial::kept, Port::askedAfresh,
+                                               Report::foundThenFinderDone };
     // The stored unit answers again (after a loss, or switched on late); no search runs.
-    static constexpr Options answersAgain { Claim::exclusive, Address::clientAndShared, Serial::kept,
-                                            Port::askedAfresh, Report::found };
+    static constexpr Options answersAgain { Claim::exclusive, Address::clientAndShared, Serial::kept, Port::askedAfresh,
+                                            Report::found };
     // A unit chosen in the menu or a chooser, on the worker that reads its serial and port.
     static constexpr Options chosenUnitRead { Claim::none, Address::clientOnly, Serial::readFromUnit,
                                               Port::readFromUnit, Report::nothing };

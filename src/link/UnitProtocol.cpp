@@ -155,7 +155,7 @@ std::optional<size_t> valueAfter (const std::string& reply, const std::string& k
         return std::nullopt;
     return position + key.size();
 }
-} // namespace
+}   // namespace
 
 std::string UnitProtocol::BuildGetRequest (const std::string& path, const std::string& host)
 {
@@ -250,7 +250,8 @@ std::optional<std::string> UnitProtocol::ReadMac (const std::string& dinfoReply)
     return dinfoReply.substr (*start, macLength);
 }
 
-std::optional<std::array<std::string, UnitProtocol::macGroupCount>> UnitProtocol::ReadMacGroups (const std::string& dinfoReply)
+std::optional<std::array<std::string, UnitProtocol::macGroupCount>>
+    UnitProtocol::ReadMacGroups (const std::string& dinfoReply)
 {
     const auto field = dinfoReply.find ("mac:");
     if (field == std::string::npos || dinfoReply.size() < field + macGroupsOffset + macLength)

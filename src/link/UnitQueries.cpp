@@ -6,7 +6,7 @@
 namespace
 {
 constexpr size_t shortestInfoReply = 5;
-} // namespace
+}   // namespace
 
 int UnitQueries::ReadDevicePort (TCPIP& tcpip, const Logger& log)
 {
@@ -22,7 +22,8 @@ int UnitQueries::ReadDevicePort (TCPIP& tcpip, const Logger& log)
         if (notFound)
             log (101, "Error in GetDevicePort, find 404 " + probe);
         if (reply.size() < UnitProtocol::shortestDinfoReply)
-            log (101, "Error in CheckDeviceSequenz, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe);
+            log (101, "Error in CheckDeviceSequenz, length is " + std::to_string (reply.size()) + " returned = " + reply
+                          + " " + probe);
     }
 
     const auto port = UnitProtocol::ReadStatusPort (reply);
@@ -48,7 +49,8 @@ std::string UnitQueries::ReadDeviceSerial (TCPIP& tcpip, const Logger& log)
         if (notFound)
             log (101, "Error in GetSerialFromDevice, find 404 " + probe);
         if (reply.size() < UnitProtocol::shortestDinfoReply)
-            log (101, "Error in GetSerialFromDevice, length is " + std::to_string (reply.size()) + " returned = " + reply + " " + probe);
+            log (101, "Error in GetSerialFromDevice, length is " + std::to_string (reply.size())
+                          + " returned = " + reply + " " + probe);
         return serialReadError;
     }
 

@@ -10,13 +10,13 @@ class TCPIP;
 // reply is probed and logged (code 101) through the caller's logger.
 namespace UnitQueries
 {
-    using Logger = std::function<void (int code, const std::string& message)>;
+using Logger = std::function<void (int code, const std::string& message)>;
 
-    inline const std::string serialReadError = "Error";
+inline const std::string serialReadError = "Error";
 
-    // The UDP status port, 0 when none can be read (or it lies outside 1 to 65535).
-    int ReadDevicePort (TCPIP& tcpip, const Logger& log);
+// The UDP status port, 0 when none can be read (or it lies outside 1 to 65535).
+int ReadDevicePort (TCPIP& tcpip, const Logger& log);
 
-    // The serial number, or serialReadError when the reply is unusable or holds none.
-    std::string ReadDeviceSerial (TCPIP& tcpip, const Logger& log);
-}
+// The serial number, or serialReadError when the reply is unusable or holds none.
+std::string ReadDeviceSerial (TCPIP& tcpip, const Logger& log);
+}   // namespace UnitQueries

@@ -41,7 +41,7 @@ bool isLinkCharacter (char c)
 {
     return isLetterOrDigit (c) || (c != 0 && std::strchr ("-._~/?=&+:@,;", c) != nullptr);
 }
-} // namespace
+}   // namespace
 
 std::optional<std::string> UpdateReply::RequestPath (const std::string& serial, const std::string& version)
 {

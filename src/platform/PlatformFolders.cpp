@@ -6,8 +6,8 @@
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
- #include <sys/stat.h>
  #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 
  #include <cerrno>
@@ -35,20 +35,20 @@ bool homeIsKnown()
 // XDG rules and are ignored.
 juce::File xdgConfigHome()
 {
-   #if JUCE_LINUX || JUCE_BSD
+ #if JUCE_LINUX || JUCE_BSD
     const char* configHome = std::getenv ("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/')
         return juce::File (juce::CharPointer_UTF8 (configHome));
-   #endif
+ #endif
     return {};
 }
 
 bool fileSystemLacksNoReplace (int error)
 {
-   #if EOPNOTSUPP != ENOTSUP
+ #if EOPNOTSUPP != ENOTSUP
     if (error == EOPNOTSUPP)
         return true;
-   #endif
+ #endif
     return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
@@ -83,15 +83,15 @@ bool renameWithoutNoReplaceFlag (const char* from, const char* to)
     return ::rename (from, to) == 0;
 }
 #endif
-} // namespace
+}   // namespace
 
 juce::File PlatformFolders::getLocalAppDataFolder()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // userApplicationDataDirectory is the roaming profile on Windows; settings and logs
     // belong to this machine.
     return unlessEmpty (juce::File::getSpecialLocation (juce::File::windowsLocalAppData));
-   #else
+#else
     if (auto configHome = xdgConfigHome(); configHome != juce::File())
         return configHome;
 
@@ -99,22 +99,22 @@ juce::File PlatformFolders::getLocalAppDataFolder()
         return {};
 
     return unlessEmpty (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
-   #endif
+#endif
 }
 
 juce::File PlatformFolders::getDocumentsFolder()
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     if (! homeIsKnown())
         return {};
-   #endif
+#endif
 
     return unlessEmpty (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 }
 
 bool PlatformFolders::appendInOneWrite (const juce::File& file, const std::string& bytes)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // The stream buffers the whole text and hands it to the system in one call on flush.
     juce::FileOutputStream out (file);
     if (! out.openedOk())
@@ -123,7 +123,7 @@ bool PlatformFolders::appendInOneWrite (const juce::File& file, const std::strin
     const bool written = out.write (bytes.data(), bytes.size());
     out.flush();
     return written && out.getStatus().wasOk();
-   #else
+#else
     // O_APPEND makes the seek to the end and the write one step, also across processes.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -132,15 +132,15 @@ bool PlatformFolders::appendInOneWrite (const juce::File& file, const std::strin
     const auto written = ::write (fd, bytes.data(), bytes.size());
     ::close (fd);
     return written == static_cast<ssize_t> (bytes.size());
-   #endif
+#endif
 }
 
 bool PlatformFolders::renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target.
     return ::MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(), 0) != 0;
-   #elif JUCE_LINUX
+#elif JUCE_LINUX
     const auto fromPath = from.getFullPathName();
     const auto toPath = to.getFullPathName();
     if (::renameat2 (AT_FDCWD, fromPath.toRawUTF8(), AT_FDCWD, toPath.toRawUTF8(), RENAME_NOREPLACE) == 0)
@@ -150,9 +150,9 @@ bool PlatformFolders::renameWithoutReplacing (const juce::File& from, const juce
         return false;
 
     return renameWithoutNoReplaceFlag (fromPath.toRawUTF8(), toPath.toRawUTF8());
-   #else
+#else
     return renameWithoutNoReplaceFlag (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8());
-   #endif
+#endif
 }
 
 namespace
@@ -168,20 +168,20 @@ constexpr size_t longestNameFallback = NAME_MAX;
 // Makes a new empty file of this path, never one that exists already.
 bool createExclusively (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     ::CloseHandle (handle);
     return true;
-   #else
+#else
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     ::close (fd);
     return true;
-   #endif
+#endif
 }
 
 // A hidden name of fixed, short length beside the target: a temporary name built from the
@@ -277,22 +277,24 @@ bool readRegularFileAt (const char* path, size_t maxBytes, juce::MemoryBlock& by
         return false;
 
     struct stat opened = {};
-    const bool complete = ::fstat (fd, &opened) == 0 && isRegularWithin (opened, maxBytes)
-                          && readToEndWithin (fd, maxBytes, bytes);
+    const bool complete =
+        ::fstat (fd, &opened) == 0 && isRegularWithin (opened, maxBytes) && readToEndWithin (fd, maxBytes, bytes);
     ::close (fd);
     return complete;
 }
 #endif
-} // namespace
+}   // namespace
 
-bool PlatformFolders::writeThroughTemporary (const juce::File& target, const void* data, size_t size, bool replaceExisting)
+bool PlatformFolders::writeThroughTemporary (const juce::File& target, const void* data, size_t size,
+                                             bool replaceExisting)
 {
     const auto temporary = createTemporaryBeside (target);
     if (temporary == juce::File())
         return false;
 
-    const bool written = writeWhole (temporary, data, size)
-                         && (replaceExisting ? replaceWith (temporary, target) : renameWithoutReplacing (temporary, target));
+    const bool written =
+        writeWhole (temporary, data, size)
+        && (replaceExisting ? replaceWith (temporary, target) : renameWithoutReplacing (temporary, target));
     if (! written)
         temporary.deleteFile();
     return written;
@@ -301,7 +303,7 @@ bool PlatformFolders::writeThroughTemporary (const juce::File& target, const voi
 bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
 {
     bytes.reset();
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     bool accepted = file.existsAsFile() && file.getSize() <= (juce::int64) maxBytes;
     if (accepted)
     {
@@ -309,9 +311,9 @@ bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, 
         accepted = in.openedOk() && in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1) <= maxBytes
                    && in.isExhausted() && in.getStatus().wasOk();
     }
-   #else
+#else
     const bool accepted = readRegularFileAt (file.getFullPathName().toRawUTF8(), maxBytes, bytes);
-   #endif
+#endif
     if (! accepted)
         bytes.reset();
     return accepted;
@@ -320,13 +322,13 @@ bool PlatformFolders::readRegularFile (const juce::File& file, size_t maxBytes, 
 bool PlatformFolders::canHoldName (const juce::File& folder, const juce::String& name)
 {
     const auto path = juce::File::addTrailingSeparator (folder.getFullPathName()) + name;
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return (size_t) name.toUTF16().length() <= longestNameFallback && path.toUTF16().length() < MAX_PATH;
-   #else
+#else
     // pathconf answers -1 both for "no limit" and for a folder it cannot look at; the common
     // limit is taken then.
     const long longest = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
     const size_t longestName = longest > 0 ? static_cast<size_t> (longest) : longestNameFallback;
     return name.getNumBytesAsUTF8() <= longestName && path.getNumBytesAsUTF8() < PATH_MAX;
-   #endif
+#endif
 }

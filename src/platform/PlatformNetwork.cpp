@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#if defined (_WIN32)
+#if defined(_WIN32)
  #ifndef NOMINMAX
   #define NOMINMAX
  #endif
@@ -14,8 +14,8 @@
 
 // After winsock2.h, which it needs first.
  #include <iphlpapi.h>
- #pragma comment (lib, "ws2_32.lib")
- #pragma comment (lib, "iphlpapi.lib")
+ #pragma comment(lib, "ws2_32.lib")
+ #pragma comment(lib, "iphlpapi.lib")
 #else
  #include <arpa/inet.h>
  #include <cerrno>
@@ -32,35 +32,68 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-#if defined (_WIN32)
+#if defined(_WIN32)
 using NativeSocket = SOCKET;
 using SocketLength = int;
 using IoLength = int;
 constexpr int noSignal = 0;
 
-int lastSocketError() { return WSAGetLastError(); }
-bool wouldBlock (int error) { return error == WSAEWOULDBLOCK; }
-bool connectPending (int error) { return error == WSAEWOULDBLOCK; }
-bool interrupted (int error) { return error == WSAEINTR; }
-void closeNative (NativeSocket s) { ::closesocket (s); }
+int lastSocketError()
+{
+    return WSAGetLastError();
+}
+bool wouldBlock (int error)
+{
+    return error == WSAEWOULDBLOCK;
+}
+bool connectPending (int error)
+{
+    return error == WSAEWOULDBLOCK;
+}
+bool interrupted (int error)
+{
+    return error == WSAEINTR;
+}
+void closeNative (NativeSocket s)
+{
+    ::closesocket (s);
+}
 #else
 using NativeSocket = int;
 using SocketLength = socklen_t;
 using IoLength = size_t;
- #if defined (MSG_NOSIGNAL)
+ #if defined(MSG_NOSIGNAL)
 constexpr int noSignal = MSG_NOSIGNAL;
  #else
 constexpr int noSignal = 0;   // SO_NOSIGPIPE is set on the socket instead
  #endif
 
-int lastSocketError() { return errno; }
-bool wouldBlock (int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-bool connectPending (int error) { return error == EINPROGRESS; }
-bool interrupted (int error) { return error == EINTR; }
-void closeNative (NativeSocket s) { ::close (s); }
+int lastSocketError()
+{
+    return errno;
+}
+bool wouldBlock (int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+bool connectPending (int error)
+{
+    return error == EINPROGRESS;
+}
+bool interrupted (int error)
+{
+    return error == EINTR;
+}
+void closeNative (NativeSocket s)
+{
+    ::close (s);
+}
 #endif
 
-NativeSocket native (std::intptr_t handle) { return (NativeSocket) handle; }
+NativeSocket native (std::intptr_t handle)
+{
+    return (NativeSocket) handle;
+}
 
 sockaddr_in socketAddress (std::uint32_t address, int port)
 {
@@ -82,7 +115,7 @@ int millisecondsUntil (Clock::time_point deadline)
 // One wait of at most sliceMs: 1 ready, 0 nothing yet, -1 failed.
 int pollOnce (NativeSocket s, bool forWriting, int sliceMs)
 {
-#if defined (_WIN32)
+#if defined(_WIN32)
     fd_set readable, writable, failed;
     FD_ZERO (&readable);
     FD_ZERO (&writable);
@@ -117,19 +150,20 @@ int pendingError (NativeSocket s)
         return lastSocketError();
     return error;
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 bool PlatformNetwork::startup()
 {
-#if defined (_WIN32)
+#if defined(_WIN32)
     static std::once_flag once;
     static bool started = false;
-    std::call_once (once, []
-    {
-        WSADATA data;
-        started = ::WSAStartup (MAKEWORD (2, 2), &data) == 0;
-    });
+    std::call_once (once,
+                    []
+                    {
+                        WSADATA data;
+                        started = ::WSAStartup (MAKEWORD (2, 2), &data) == 0;
+                    });
     return started;
 #else
     return true;
@@ -165,7 +199,7 @@ std::optional<std::uint32_t> PlatformNetwork::parseIPv4 (const std::string& dott
 std::string PlatformNetwork::formatIPv4 (std::uint32_t address)
 {
     return std::to_string ((address >> 24) & 0xff) + "." + std::to_string ((address >> 16) & 0xff) + "."
-         + std::to_string ((address >> 8) & 0xff) + "." + std::to_string (address & 0xff);
+           + std::to_string ((address >> 8) & 0xff) + "." + std::to_string (address & 0xff);
 }
 
 //==============================================================================
@@ -173,7 +207,7 @@ PlatformNetwork::Socket::Socket (Kind kind)
 {
     const int type = kind == Kind::tcp ? SOCK_STREAM : SOCK_DGRAM;
     const int protocol = kind == Kind::tcp ? IPPROTO_TCP : IPPROTO_UDP;
-#if defined (_WIN32)
+#if defined(_WIN32)
     const NativeSocket s = ::socket (AF_INET, type, protocol);
     constexpr bool createdNonBlocking = false;
     if (s == INVALID_SOCKET)
@@ -182,24 +216,24 @@ PlatformNetwork::Socket::Socket (Kind kind)
         return;
     }
 #else
-   #if defined (SOCK_CLOEXEC) && defined (SOCK_NONBLOCK)
+ #if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
     // Not inherited by the host's children, and non-blocking from the start: a linked
     // instance opens its status port some 25 times a second.
     const NativeSocket s = ::socket (AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
     constexpr bool createdNonBlocking = true;
-   #else
+ #else
     const NativeSocket s = ::socket (AF_INET, type, protocol);
     constexpr bool createdNonBlocking = false;
-   #endif
+ #endif
     if (s < 0)
     {
         noteError();
         return;
     }
-   #if defined (SO_NOSIGPIPE)
+ #if defined(SO_NOSIGPIPE)
     const int on = 1;
     ::setsockopt (s, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
-   #endif
+ #endif
 #endif
     handle = (std::intptr_t) s;
     if (! createdNonBlocking && ! setBlocking (false))
@@ -212,7 +246,8 @@ PlatformNetwork::Socket::~Socket()
 }
 
 PlatformNetwork::Socket::Socket (Socket&& other) noexcept
-    : handle (std::exchange (other.handle, invalidHandle)), errorNumber (other.errorNumber)
+    : handle (std::exchange (other.handle, invalidHandle)),
+      errorNumber (other.errorNumber)
 {
 }
 
@@ -242,13 +277,14 @@ bool PlatformNetwork::Socket::setBlocking (bool shouldBlock)
 {
     if (! isOpen())
         return false;
-#if defined (_WIN32)
+#if defined(_WIN32)
     u_long nonBlocking = shouldBlock ? 0 : 1;
     const bool switched = ::ioctlsocket (native (handle), FIONBIO, &nonBlocking) == 0;
 #else
     const int flags = ::fcntl (native (handle), F_GETFL, 0);
-    const bool switched = flags != -1
-                       && ::fcntl (native (handle), F_SETFL, shouldBlock ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+    const bool switched =
+        flags != -1
+        && ::fcntl (native (handle), F_SETFL, shouldBlock ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 #endif
     if (! switched)
         noteError();
@@ -311,9 +347,9 @@ bool PlatformNetwork::Socket::connect (std::uint32_t address, int port, int time
 {
     switch (startConnect (address, port))
     {
-        case Connect::connected:  return true;
+        case Connect::connected: return true;
         case Connect::inProgress: return waitUntilConnected (timeoutMs, stop) == Wait::ready;
-        case Connect::failed:     break;
+        case Connect::failed: break;
     }
     return false;
 }
@@ -379,7 +415,9 @@ bool PlatformNetwork::Socket::bindToPort (int port)
 bool PlatformNetwork::Socket::sendTo (std::uint32_t address, int port, const char* data, int length)
 {
     const auto target = socketAddress (address, port);
-    if (isOpen() && ::sendto (native (handle), data, (IoLength) length, noSignal, (const sockaddr*) &target, sizeof (target)) == length)
+    if (isOpen()
+        && ::sendto (native (handle), data, (IoLength) length, noSignal, (const sockaddr*) &target, sizeof (target))
+               == length)
         return true;
     noteError();
     return false;
@@ -391,7 +429,7 @@ int PlatformNetwork::Socket::receiveFrom (char* buffer, int size, std::uint32_t&
         return -1;
 
     sockaddr_in from {};
-#if defined (_WIN32)
+#if defined(_WIN32)
     int fromLength = sizeof (from);
     const int received = ::recvfrom (native (handle), buffer, size, 0, (sockaddr*) &from, &fromLength);
     if (received == SOCKET_ERROR)
@@ -430,7 +468,7 @@ int PlatformNetwork::Socket::receiveFrom (char* buffer, int size, std::uint32_t&
 std::vector<PlatformNetwork::Ipv4Interface> PlatformNetwork::listIpv4Interfaces()
 {
     std::vector<Ipv4Interface> interfaces;
-#if defined (_WIN32)
+#if defined(_WIN32)
     // Rows without an adapter (the loopback address among them) are no way out.
     constexpr int attempts = 5;
 
@@ -482,8 +520,9 @@ std::vector<PlatformNetwork::Ipv4Interface> PlatformNetwork::listIpv4Interfaces(
             continue;
 
         const auto address = ntohl (((const sockaddr_in*) entry->ifa_addr)->sin_addr.s_addr);
-        const auto mask = entry->ifa_netmask != nullptr ? ntohl (((const sockaddr_in*) entry->ifa_netmask)->sin_addr.s_addr)
-                                                         : 0xffffffffu;
+        const auto mask = entry->ifa_netmask != nullptr
+                              ? ntohl (((const sockaddr_in*) entry->ifa_netmask)->sin_addr.s_addr)
+                              : 0xffffffffu;
         interfaces.push_back ({ address, mask, (entry->ifa_flags & IFF_BROADCAST) != 0 });
     }
     ::freeifaddrs (list);

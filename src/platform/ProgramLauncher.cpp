@@ -54,10 +54,10 @@ std::string findInPath (const char* program)
 // The host's sockets and files are none of the browser's business.
 void closeInheritedDescriptors()
 {
-   #ifdef SYS_close_range
+ #ifdef SYS_close_range
     if (::syscall (SYS_close_range, 3U, ~0U, 0U) == 0)
         return;
-   #endif
+ #endif
     for (int fd = 3; fd < 4096; ++fd)
         ::close (fd);
 }
@@ -84,7 +84,9 @@ bool startDetached (const std::string& program, const std::string& argument)
     }
 
     int status = 0;
-    while (::waitpid (middle, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid (middle, &status, 0) < 0 && errno == EINTR)
+    {
+    }
     return true;
 }
 
@@ -100,7 +102,7 @@ bool openWithSystem (const std::string& target)
     return juce::Process::openDocument (juce::String::fromUTF8 (target.c_str()), {});
 }
 #endif
-} // namespace
+}   // namespace
 
 bool ProgramLauncher::Open (const std::string& target)
 {

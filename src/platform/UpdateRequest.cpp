@@ -16,7 +16,7 @@ namespace
 {
 constexpr int maximumRedirects = 5;
 constexpr int cancelLookMs = 20;
-}
+}   // namespace
 
 #if JUCE_LINUX || JUCE_BSD
 // JUCE's own curl stream waits up to a second in select() where no cancel reaches it, and
@@ -50,17 +50,25 @@ size_t keepBody (char* data, size_t size, size_t count, void* user)
 void initialiseOnce()
 {
     static std::once_flag once;
-    std::call_once (once, []
-    {
-        curl_global_init (CURL_GLOBAL_DEFAULT);
-        Dl_info library {};
-        if (::dladdr (reinterpret_cast<void*> (&curl_easy_init), &library) != 0 && library.dli_fname != nullptr)
-            ::dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    });
+    std::call_once (once,
+                    []
+                    {
+                        curl_global_init (CURL_GLOBAL_DEFAULT);
+                        Dl_info library {};
+                        if (::dladdr (reinterpret_cast<void*> (&curl_easy_init), &library) != 0
+                            && library.dli_fname != nullptr)
+                            ::dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    });
 }
 
-struct EasyDeleter { void operator() (CURL* easy) const { curl_easy_cleanup (easy); } };
-struct MultiDeleter { void operator() (CURLM* multi) const { curl_multi_cleanup (multi); } };
+struct EasyDeleter
+{
+    void operator() (CURL* easy) const { curl_easy_cleanup (easy); }
+};
+struct MultiDeleter
+{
+    void operator() (CURLM* multi) const { curl_multi_cleanup (multi); }
+};
 
 bool configure (CURL* easy, const std::string& url, UpdateRequest::Method method, int timeoutMs, Transfer& transfer)
 {
@@ -70,16 +78,16 @@ bool configure (CURL* easy, const std::string& url, UpdateRequest::Method method
     ok = ok && curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, (long) timeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt (easy, CURLOPT_MAXREDIRS, (long) maximumRedirects) == CURLE_OK;
-   #if LIBCURL_VERSION_NUM >= 0x075500
+ #if LIBCURL_VERSION_NUM >= 0x075500
     // A redirect must not lead to a file, a mail server or anything else libcurl can speak,
     // nor from HTTPS down to plain HTTP.
     const bool secure = url.rfind ("https:", 0) == 0;
     ok = ok && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK;
-   #endif
-   #if LIBCURL_VERSION_NUM >= 0x075700
+ #endif
+ #if LIBCURL_VERSION_NUM >= 0x075700
     ok = ok && curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
-   #endif
+ #endif
     ok = ok && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, keepBody) == CURLE_OK;
     ok = ok && curl_easy_setopt (easy, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
     if (method == UpdateRequest::Method::post)
@@ -91,10 +99,10 @@ bool configure (CURL* easy, const std::string& url, UpdateRequest::Method method
     }
     return ok;
 }
-} // namespace
+}   // namespace
 
-UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method, const std::function<bool()>& cancelled,
-                                           int timeoutMilliseconds)
+UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method,
+                                           const std::function<bool()>& cancelled, int timeoutMilliseconds)
 {
     Result result;
     initialiseOnce();
@@ -139,8 +147,8 @@ UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method
 #else
 // Elsewhere the framework's request runs on a thread of this call, which the cancel test
 // ends through the stream's own cancel (WinINet and NSURLSession stop at once).
-UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method, const std::function<bool()>& cancelled,
-                                           int timeoutMilliseconds)
+UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method,
+                                           const std::function<bool()>& cancelled, int timeoutMilliseconds)
 {
     Result result;
     auto address = juce::URL (juce::String::fromUTF8 (url.c_str()));
@@ -153,13 +161,14 @@ UpdateRequest::Result UpdateRequest::Send (const std::string& url, Method method
     std::atomic<bool> done { false };
     juce::String body;
     bool connected = false;
-    std::thread request ([&]
-    {
-        connected = stream.connect (nullptr);
-        if (connected)
-            body = stream.readEntireStreamAsString().substring (0, (int) longestBody);
-        done = true;
-    });
+    std::thread request (
+        [&]
+        {
+            connected = stream.connect (nullptr);
+            if (connected)
+                body = stream.readEntireStreamAsString().substring (0, (int) longestBody);
+            done = true;
+        });
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
     while (! done && ! (cancelled != nullptr && cancelled()) && juce::Time::getMillisecondCounter() < deadline)

@@ -10,7 +10,11 @@
 class UpdateRequest
 {
 public:
-    enum class Method { get, post };   // a POST sends an empty body
+    enum class Method
+    {
+        get,
+        post
+    };   // a POST sends an empty body
 
     static constexpr int timeoutMs = 10000;   // connection and whole transfer, redirects included
     static constexpr size_t longestBody = 65536;

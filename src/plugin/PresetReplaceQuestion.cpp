@@ -9,10 +9,7 @@ struct SafeCustomPreset_Callback : public juce::ModalComponentManager::Callback
 {
     explicit SafeCustomPreset_Callback (std::function<void (bool)> answerToGive) : answer (std::move (answerToGive)) {}
 
-    void modalStateFinished (int result) override
-    {
-        answer (result == 1);
-    }
+    void modalStateFinished (int result) override { answer (result == 1); }
 
     std::function<void (bool)> answer;
 };
@@ -22,14 +19,12 @@ class AlertWindowQuestion : public PresetReplaceQuestion
 public:
     void ask (std::function<void (bool)> answer) override
     {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon,
-                                            "Preset already exists",
-                                            "This Preset already exists. Do you want to replace it?",
-                                            "Ok", "Cancel", nullptr,
-                                            new SafeCustomPreset_Callback (std::move (answer)));
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Preset already exists",
+                                            "This Preset already exists. Do you want to replace it?", "Ok", "Cancel",
+                                            nullptr, new SafeCustomPreset_Callback (std::move (answer)));
     }
 };
-} // namespace
+}   // namespace
 
 std::unique_ptr<PresetReplaceQuestion> PresetReplaceQuestion::createAlertWindow()
 {

@@ -5,8 +5,8 @@
 // The plug-in and the unit follow each other: a control the unit reports as moved by hand
 // wins, otherwise the plug-in's value wins. What counts as "sent" is always the value the
 // knob really holds, so nothing the unit showed us is ever sent back to it.
-#include "VellmorinProcessor.h"
 #include "SyncedControls.h"
+#include "VellmorinProcessor.h"
 
 #include "core/GlobalData.h"
 #include "core/Log.h"
@@ -28,12 +28,18 @@ namespace
 using namespace UnitProtocol;
 using namespace SyncedControls;
 
-constexpr int dualMonoOffset = 12;      // Mode values from here on mean dual mono
+constexpr int dualMonoOffset = 12;   // Mode values from here on mean dual mono
 constexpr long long sendSpacingMs = 100;
 constexpr int inputRenotifyAt = 5;
 
-bool isDualMonoValue (int modeValue) { return modeValue >= dualMonoOffset; }
-int programOf (int modeValue) { return isDualMonoValue (modeValue) ? modeValue - dualMonoOffset : modeValue; }
+bool isDualMonoValue (int modeValue)
+{
+    return modeValue >= dualMonoOffset;
+}
+int programOf (int modeValue)
+{
+    return isDualMonoValue (modeValue) ? modeValue - dualMonoOffset : modeValue;
+}
 
 // 1 / (maximum - minimum); a row without a range reads as 0 rather than dividing by zero.
 float scaleOf (const SyncRecord::Row& row)
@@ -76,7 +82,7 @@ void queueOnce (std::vector<int>& queue, int index)
     if (std::find (queue.begin(), queue.end(), index) == queue.end())
         queue.push_back (index);
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 // Status parser.
@@ -171,7 +177,8 @@ void VellmorinProcessor::GetKnobsFromDevice()
         for (int i = 0; i < syncedControls; ++i)
             RecallControl (i);
 
-        StartUnitRequest ("/balance", [data = globalData] (const std::string& reply)
+        StartUnitRequest ("/balance",
+                          [data = globalData] (const std::string& reply)
                           {
                               if (const auto balance = ReadBalance (reply))
                                   data->SetBalance (*balance);
@@ -301,7 +308,8 @@ void VellmorinProcessor::CompareControl (int index, std::vector<int>& queue)
     // cannot set the Mode; its slot only repeats what the recall put into the knob, which a
     // restore or a program change made since must not be turned back to): none moves a knob.
     if (! EditorShowsKnobs() && IsHostValueSlot (index) && globalData->CheckKnobChanged (index))
-        sync->knobValue[(size_t) index] = SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
+        sync->knobValue[(size_t) index] =
+            SetKnobHere (index, globalData->GetKnobValue (index), juce::dontSendNotification);
 
     if (Differs (index))
     {
@@ -457,7 +465,8 @@ void VellmorinProcessor::TakeSwitchStates (std::vector<int>& queue)
 // cannot hold the requests up.
 bool VellmorinProcessor::SendSpacingPassed() const
 {
-    const auto elapsed = GlobalData::SystemTime::now().toMilliseconds() - globalData->GetLastSendSystemTime().toMilliseconds();
+    const auto elapsed =
+        GlobalData::SystemTime::now().toMilliseconds() - globalData->GetLastSendSystemTime().toMilliseconds();
     return elapsed > sendSpacingMs || elapsed < 0;
 }
 

@@ -36,11 +36,12 @@ struct SyncRecord
         if (! record->statusFetchBusy.compare_exchange_strong (idle, true))
             return false;
 
-        const bool started = worker.Run ([record, job = std::move (job)]
-                                         {
-                                             job (*record);
-                                             record->statusFetchBusy = false;
-                                         });
+        const bool started = worker.Run (
+            [record, job = std::move (job)]
+            {
+                job (*record);
+                record->statusFetchBusy = false;
+            });
         if (! started)
             record->statusFetchBusy = false;
         return started;
@@ -69,7 +70,7 @@ struct SyncRecord
     int emptyStatusCount = 0;
     float meterRight = 0.0f;
     float meterLeft = 0.0f;
-    int program = -1;           // no status yet, so the first one counts as a change
+    int program = -1;   // no status yet, so the first one counts as a change
     int clipBits = 0;
     std::optional<juce::uint32> lastPortRequest;
 

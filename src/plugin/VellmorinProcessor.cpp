@@ -22,7 +22,7 @@ namespace
 {
 constexpr int mainTimerPeriodMs = 40;
 static_assert (mainTimerPeriodMs % SharedTimer::beatMs == 0, "the tick shares the module's wake-ups");
-} // namespace
+}   // namespace
 
 //==============================================================================
 // The plug-in is the remote of a stereo unit and passes the host's audio on untouched: stereo
@@ -50,10 +50,12 @@ VellmorinProcessor::VellmorinProcessor()
     hostSetUp = wrapperType == wrapperType_Undefined;
 
     globalSettings = std::make_shared<const ProductConstants>();
-    globalData = std::make_shared<GlobalData> (globalSettings.get(), SafeAndLoad::GuiSettingsWriter (globalSettings.get()));
+    globalData =
+        std::make_shared<GlobalData> (globalSettings.get(), SafeAndLoad::GuiSettingsWriter (globalSettings.get()));
     safeAndLoad = std::make_shared<SafeAndLoad> (globalData.get(), globalSettings.get());
     tcpip = std::make_shared<TCPIP> (safeAndLoad, globalData, globalSettings);
-    pluginCommunication = std::make_unique<PluginCommunication> (workers, globalData, tcpip, safeAndLoad, globalSettings);
+    pluginCommunication =
+        std::make_unique<PluginCommunication> (workers, globalData, tcpip, safeAndLoad, globalSettings);
     broadcaster = std::make_shared<Broadcast> (globalSettings->GetShortName(), globalData);
 
     // Decoded once per process: a host opening a session creates many instances, and the
@@ -277,8 +279,9 @@ void VellmorinProcessor::StartFindDeviceThread()
 bool VellmorinProcessor::StartTheFinder()
 {
     globalData->SetDeviceSearchActive (1);
-    const bool started = workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
-                                        { delegatorFindDevice (constants, client, broadcast, data); });
+    const bool started =
+        workers.start ([constants = globalSettings, client = tcpip, broadcast = broadcaster, data = globalData]
+                       { delegatorFindDevice (constants, client, broadcast, data); });
     if (! started)
     {
         globalData->SetDeviceSearchActive (0);
@@ -287,8 +290,9 @@ bool VellmorinProcessor::StartTheFinder()
     return started;
 }
 
-void VellmorinProcessor::delegatorFindDevice (std::shared_ptr<const ProductConstants> constants, std::shared_ptr<TCPIP> tcpip,
-                                              std::shared_ptr<Broadcast> broadcaster, std::shared_ptr<GlobalData> globalData)
+void VellmorinProcessor::delegatorFindDevice (std::shared_ptr<const ProductConstants> constants,
+                                              std::shared_ptr<TCPIP> tcpip, std::shared_ptr<Broadcast> broadcaster,
+                                              std::shared_ptr<GlobalData> globalData)
 {
     const auto product = constants->GetProductName();
     writeLog (0, "Find device Thread started", __FILE__, __LINE__, product);
@@ -370,7 +374,8 @@ void VellmorinProcessor::SearchAgain (bool withAddress)
 juce::NormalisableRange<double> VellmorinProcessor::KnobRange (int index)
 {
     const bool isModeKnob = index == KnobMode || index == KnobModeR;
-    return isModeKnob ? juce::NormalisableRange<double> (0.0, 11.0, 1.0) : juce::NormalisableRange<double> (0.0, 1.0, 0.01);
+    return isModeKnob ? juce::NormalisableRange<double> (0.0, 11.0, 1.0)
+                      : juce::NormalisableRange<double> (0.0, 1.0, 0.01);
 }
 
 Knob* VellmorinProcessor::GetKnob (int index) const noexcept

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/KnobIndex.h"
 #include "PresetReplaceQuestion.h"
+#include "SyncRecord.h"
+#include "core/KnobIndex.h"
 #include "core/SerialWorker.h"
 #include "core/SettingsDocument.h"
 #include "core/SharedTimer.h"
-#include "SyncRecord.h"
 #include "core/WorkerThreads.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,7 +71,10 @@ public:
     void setParameter (int index, float value) override;
 
     const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
-    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override
+    {
+        return juce::String (channelIndex + 1);
+    }
     bool isInputChannelStereoPair (int) const override { return true; }
     bool isOutputChannelStereoPair (int) const override { return true; }
     bool silenceInProducesSilenceOut() const override { return false; }
@@ -121,7 +124,10 @@ public:
     bool IsStateLoaded() const noexcept { return stateLoaded; }
 
     // Replaces how the replace question of a preset save is asked (tests answer it themselves).
-    void SetReplaceQuestion (std::unique_ptr<PresetReplaceQuestion> question) { replaceQuestion = std::move (question); }
+    void SetReplaceQuestion (std::unique_ptr<PresetReplaceQuestion> question)
+    {
+        replaceQuestion = std::move (question);
+    }
 
     // The range and step of each knob; a knob holds only values on this grid.
     static juce::NormalisableRange<double> KnobRange (int index);
@@ -241,9 +247,9 @@ private:
     std::unique_ptr<MyImageButton> bypassButton, bypassButton2;
     std::shared_ptr<ChangeSender> changeSender;   // started with the first request
 
-    juce::OwnedArray<Knob> knobs;        // message thread only
-    std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};   // what getParameter reads
-    std::array<std::atomic<int>, KnobTable::processorKnobCount> pendingKnobMoves {};  // queued for the message thread
+    juce::OwnedArray<Knob> knobs;                                                      // message thread only
+    std::array<std::atomic<float>, KnobTable::processorKnobCount> knobValueCopy {};    // what getParameter reads
+    std::array<std::atomic<int>, KnobTable::processorKnobCount> pendingKnobMoves {};   // queued for the message thread
     bool inTimerCallback = false;
     std::atomic<bool> knobsCreated { false };
     bool findThreadStarted = false;

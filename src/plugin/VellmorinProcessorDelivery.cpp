@@ -1,7 +1,7 @@
 // The requests' line to the linked unit: a request handed to the change sender, what became
 // of it (delivered, failed, the unit away and back), and the full upload of a restored state.
-#include "VellmorinProcessor.h"
 #include "SyncedControls.h"
+#include "VellmorinProcessor.h"
 
 #include "core/GlobalData.h"
 #include "core/StringConversion.h"
@@ -25,10 +25,11 @@ constexpr juce::uint32 failedRetryMs = 300;
 constexpr juce::uint32 awayGraceMs = 1000;
 constexpr juce::uint32 uploadStatusWaitMs = 11 * 100;   // eleven fetches 100 ms apart
 constexpr juce::uint32 uploadInfoRetryMs = 2000;
-} // namespace
+}   // namespace
 
 // Hands the request to the instance's one line to the unit, which is started with the first.
-bool VellmorinProcessor::SendToUnit (const std::string& request, std::vector<std::pair<int, float>> carried, bool isUpload)
+bool VellmorinProcessor::SendToUnit (const std::string& request, std::vector<std::pair<int, float>> carried,
+                                     bool isUpload)
 {
     if (changeSender == nullptr)
         changeSender = ChangeSender::Start (workers, tcpip, globalData, globalSettings->GetProductName());
@@ -132,7 +133,7 @@ void VellmorinProcessor::SendAllKnobs()
     knobRequest = BuildKnobRequest (pairs);
     stateLoaded = false;
     record.statusCameBack = false;   // what a unit back from away needs, this is
-    record.unitRecalled = true;   // the session, not the unit's old positions, is what counts now
+    record.unitRecalled = true;      // the session, not the unit's old positions, is what counts now
     record.uploadWaitStart.reset();
     record.lastUploadInfoRequest.reset();
 
@@ -155,8 +156,10 @@ bool VellmorinProcessor::WaitForUnitTable()
     if (! record.uploadWaitStart)
         record.uploadWaitStart = now;
 
-    const bool stillWaitingForStatus = now - *record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound();
-    const bool pageAskedLately = record.lastUploadInfoRequest && now - *record.lastUploadInfoRequest < uploadInfoRetryMs;
+    const bool stillWaitingForStatus =
+        now - *record.uploadWaitStart < uploadStatusWaitMs || ! globalData->GetDeviceFound();
+    const bool pageAskedLately =
+        record.lastUploadInfoRequest && now - *record.lastUploadInfoRequest < uploadInfoRetryMs;
     if (stillWaitingForStatus || pageAskedLately)
     {
         StartStatusFetch();

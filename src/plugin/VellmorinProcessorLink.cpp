@@ -34,12 +34,13 @@ UnitQueries::Logger loggerFor (const std::string& product)
 {
     return [product] (int code, const std::string& message) { VELLMORIN_LOG (code, message, product); };
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 bool VellmorinProcessor::StartRecordWork (RecordWork work)
 {
-    return SyncRecord::StartJob (recordWorker, sync, [link = SharedLinkObjects(), work = std::move (work)] (SyncRecord& record)
+    return SyncRecord::StartJob (recordWorker, sync,
+                                 [link = SharedLinkObjects(), work = std::move (work)] (SyncRecord& record)
                                  { work (record, link); });
 }
 
@@ -51,13 +52,13 @@ VellmorinProcessor::LinkObjects VellmorinProcessor::SharedLinkObjects() const
 // Fire and forget: the reply, if any, goes to onReply on the worker.
 void VellmorinProcessor::StartUnitRequest (const std::string& path, std::function<void (const std::string&)> onReply)
 {
-    const bool started = workers.start ([path, client = tcpip, onReply = std::move (onReply)]
-                                        {
-                                            std::string reply;
-                                            if (client->GetSite (path, true, reply) == TCPIP::SiteResult::received
-                                                && onReply)
-                                                onReply (reply);
-                                        });
+    const bool started = workers.start (
+        [path, client = tcpip, onReply = std::move (onReply)]
+        {
+            std::string reply;
+            if (client->GetSite (path, true, reply) == TCPIP::SiteResult::received && onReply)
+                onReply (reply);
+        });
     if (! started)
         log (0, "Request Thread could not be started");
 }
@@ -67,11 +68,12 @@ void VellmorinProcessor::StartUnitRequest (const std::string& path, std::functio
 
 void VellmorinProcessor::StartStatusFetch()
 {
-    StartRecordWork ([] (SyncRecord& record, const LinkObjects& link)
-                     {
-                         FetchPortIfUnknown (record, link);
-                         FetchStatus (record, *link.broadcaster, *link.tcpip, *link.globalData);
-                     });
+    StartRecordWork (
+        [] (SyncRecord& record, const LinkObjects& link)
+        {
+            FetchPortIfUnknown (record, link);
+            FetchStatus (record, *link.broadcaster, *link.tcpip, *link.globalData);
+        });
 }
 
 // A unit linked without reading its port (an offer, a dialog's answer, the stored unit
@@ -87,7 +89,8 @@ void VellmorinProcessor::FetchPortIfUnknown (SyncRecord& record, const LinkObjec
         return;
 
     record.lastPortRequest = now;
-    link.globalData->SetStatusPort (UnitQueries::ReadDevicePort (*link.tcpip, loggerFor (link.constants->GetProductName())));
+    link.globalData->SetStatusPort (
+        UnitQueries::ReadDevicePort (*link.tcpip, loggerFor (link.constants->GetProductName())));
 }
 
 // One status datagram. Datagrams that stay away are counted (a datagram does not reset the
@@ -142,13 +145,14 @@ void VellmorinProcessor::ReportLostUnit (SyncRecord& record, GlobalData& data)
 // The full upload's fallback when the unit sends no status: its status page holds the table.
 void VellmorinProcessor::StartStatusPageFetch()
 {
-    StartRecordWork ([] (SyncRecord& record, const LinkObjects& link)
-                     {
-                         std::string reply;
-                         link.tcpip->GetSite ("/info", true, reply);
-                         if (! reply.empty())
-                             ParseStatusInto (record, *link.globalData, reply);
-                     });
+    StartRecordWork (
+        [] (SyncRecord& record, const LinkObjects& link)
+        {
+            std::string reply;
+            link.tcpip->GetSite ("/info", true, reply);
+            if (! reply.empty())
+                ParseStatusInto (record, *link.globalData, reply);
+        });
 }
 
 //==============================================================================
@@ -160,11 +164,13 @@ void VellmorinProcessor::ConnectToSelectedDevice()
     sync->unitRecalled = false;
     sync->unitLost = false;
 
-    StartRecordWork ([address = globalData->GetDeviceIp()] (SyncRecord&, const LinkObjects& link)
-                     {
-                         const auto logger = loggerFor (link.constants->GetProductName());
-                         UnitLink (*link.globalData, *link.tcpip, InstanceTables::noNumber, logger).Link (address, UnitLink::chosenUnitRead);
-                     });
+    StartRecordWork (
+        [address = globalData->GetDeviceIp()] (SyncRecord&, const LinkObjects& link)
+        {
+            const auto logger = loggerFor (link.constants->GetProductName());
+            UnitLink (*link.globalData, *link.tcpip, InstanceTables::noNumber, logger)
+                .Link (address, UnitLink::chosenUnitRead);
+        });
 }
 
 //==============================================================================

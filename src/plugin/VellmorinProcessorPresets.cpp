@@ -67,11 +67,12 @@ void VellmorinProcessor::SafeCustomPreset()
     {
         // The answer may come after another save or after this instance is gone: it writes
         // the file it was asked about, and only while the processor lives.
-        replaceQuestion->ask ([weakThis = juce::WeakReference<VellmorinProcessor> (this), target] (bool replace)
-                              {
-                                  if (replace && weakThis != nullptr)
-                                      weakThis->WritePreset (target);
-                              });
+        replaceQuestion->ask (
+            [weakThis = juce::WeakReference<VellmorinProcessor> (this), target] (bool replace)
+            {
+                if (replace && weakThis != nullptr)
+                    weakThis->WritePreset (target);
+            });
     }
 
     globalData->SetPresetListChanged (true);

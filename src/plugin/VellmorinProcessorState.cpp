@@ -15,7 +15,7 @@ bool acceptsNegativeValues (int index)
 {
     return index == KnobMeterL || index == KnobInputR || index == KnobAutoGain || index == KnobMeterR;
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 int VellmorinProcessor::getNumParameters()
@@ -108,9 +108,7 @@ void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading
     {
         switch (item.kind)
         {
-            case Item::Kind::autoGain:
-                globalData->SetAutoGain (item.on);
-                break;
+            case Item::Kind::autoGain: globalData->SetAutoGain (item.on); break;
 
             case Item::Kind::dualMono:
                 if (item.on)
@@ -157,23 +155,24 @@ void VellmorinProcessor::MoveKnob (int index, float value)
     pendingKnobMoves[(size_t) index] += 1;
     knobValueCopy[(size_t) index] = legal;
 
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<VellmorinProcessor> (this), index, legal]
-    {
-        if (weakThis == nullptr)
-            return;
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<VellmorinProcessor> (this), index, legal]
+        {
+            if (weakThis == nullptr)
+                return;
 
-        auto& pending = weakThis->pendingKnobMoves[(size_t) index];
-        if (auto* knob = weakThis->knobs[index])
-        {
-            knob->setValue (legal, juce::sendNotificationSync);
-            if (pending.fetch_sub (1) == 1)
-                weakThis->knobValueCopy[(size_t) index] = (float) knob->getValue();
-        }
-        else
-        {
-            pending -= 1;
-        }
-    });
+            auto& pending = weakThis->pendingKnobMoves[(size_t) index];
+            if (auto* knob = weakThis->knobs[index])
+            {
+                knob->setValue (legal, juce::sendNotificationSync);
+                if (pending.fetch_sub (1) == 1)
+                    weakThis->knobValueCopy[(size_t) index] = (float) knob->getValue();
+            }
+            else
+            {
+                pending -= 1;
+            }
+        });
 }
 
 void VellmorinProcessor::sliderValueChanged (juce::Slider* slider)

@@ -16,13 +16,13 @@ bool RightButtonDown (const juce::ModifierKeys& reported)
 {
     return reported.isRightButtonDown() || juce::ModifierKeys::getCurrentModifiersRealtime().isRightButtonDown();
 }
-} // namespace
+}   // namespace
 
 using Cell = TableDemoComponent::EditableTextCustomComponent;
 
-Cell::EditableTextCustomComponent (TableDemoComponent& ownerColumn, PresetBrowserState* state, const juce::String& entryPath,
-                                   const juce::String& entryName, const juce::String& entryKind, int columnNumber,
-                                   int rowNumber)
+Cell::EditableTextCustomComponent (TableDemoComponent& ownerColumn, PresetBrowserState* state,
+                                   const juce::String& entryPath, const juce::String& entryName,
+                                   const juce::String& entryKind, int columnNumber, int rowNumber)
     : column (columnNumber),
       browserState (state),
       kind (entryKind),

@@ -9,17 +9,16 @@
 // entry through the column. Menus capture the row's path when they open and reach the cell
 // through a safe pointer, so a cell handed another row or deleted meanwhile never acts on
 // another entry. Message thread only.
-class TableDemoComponent::EditableTextCustomComponent : public juce::Label,
-                                                        private juce::Timer
+class TableDemoComponent::EditableTextCustomComponent : public juce::Label, private juce::Timer
 {
 public:
     enum Item
     {
         renameItem = 1,
         openInFileSystemItem = 2,
-        copyItem = 3,          // files only
-        pasteIntoItem = 4,     // folders only ("Paste")
-        deleteItem = 4         // files only ("Delete")
+        copyItem = 3,        // files only
+        pasteIntoItem = 4,   // folders only ("Paste")
+        deleteItem = 4       // files only ("Delete")
     };
 
     EditableTextCustomComponent (TableDemoComponent& owner, PresetBrowserState* browserState, const juce::String& path,

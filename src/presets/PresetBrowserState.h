@@ -23,8 +23,8 @@ struct PresetBrowserEntry
 class PresetBrowserState
 {
 public:
-    static constexpr int maxEntries = 100;    // the scan keeps this many; more are counted, not kept
-    static constexpr int maxColumns = 99;     // columns 0 to 98
+    static constexpr int maxEntries = 100;   // the scan keeps this many; more are counted, not kept
+    static constexpr int maxColumns = 99;    // columns 0 to 98
     static constexpr int listColumns = 3;
 
     PresetBrowserState();
@@ -52,9 +52,17 @@ public:
     int GetCurrentColumn() const noexcept { return currentColumn; }
 
     // The current folder and the column that shows it change together.
-    void SetCurrentFolder (const juce::String& path, int column) { rootPath = path; currentColumn = column; }
+    void SetCurrentFolder (const juce::String& path, int column)
+    {
+        rootPath = path;
+        currentColumn = column;
+    }
 
-    void SetVisibleColumns (int n) noexcept { visibleColumns = n; columnsChanged = true; }
+    void SetVisibleColumns (int n) noexcept
+    {
+        visibleColumns = n;
+        columnsChanged = true;
+    }
     int GetVisibleColumns() const noexcept { return visibleColumns; }
     bool TestColumnsChanged() { return testAndClear (columnsChanged); }
 
@@ -96,10 +104,7 @@ private:
         return was;
     }
 
-    static bool isMarkable (int column, int row) noexcept
-    {
-        return column >= 0 && row >= 0;
-    }
+    static bool isMarkable (int column, int row) noexcept { return column >= 0 && row >= 0; }
 
     juce::String rootPath;
     std::array<PresetBrowserEntry, maxEntries> entries;

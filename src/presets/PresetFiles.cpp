@@ -73,7 +73,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     const bool same = std::filesystem::equivalent (toPath (a), toPath (b), error);
     return ! error && same;
 }
-} // namespace
+}   // namespace
 
 juce::File PresetFiles::RootFolder (const std::string& productName)
 {
@@ -131,7 +131,8 @@ juce::File PresetFiles::PasteTarget (const juce::File& copiedFile, const juce::F
     return childOf (folder, copiedFile.getFileName());
 }
 
-PresetFiles::PasteResult PresetFiles::Paste (const juce::File& copiedFile, const juce::File& folder, bool replaceExisting)
+PresetFiles::PasteResult PresetFiles::Paste (const juce::File& copiedFile, const juce::File& folder,
+                                             bool replaceExisting)
 {
     const auto target = PasteTarget (copiedFile, folder);
     if (isSameFile (copiedFile, target))

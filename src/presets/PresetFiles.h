@@ -49,13 +49,13 @@ struct PresetFiles
 
     enum class PasteResult
     {
-        copied,            // the target now holds the copied file's bytes
-        targetExists,      // a file of that name exists and replace was not allowed: untouched
-        sameFile,          // the target is the copied file itself: nothing to do, untouched
-        sourceUnreadable,  // the copied file is gone, cannot be read, or is no regular file of
-                           // a preset's size (a pipe, a device, a folder): the target is untouched
-        writeFailed        // the target could not be written (a folder of that name, a name too
-                           // long for the folder, no space, no permission): the target is untouched
+        copied,             // the target now holds the copied file's bytes
+        targetExists,       // a file of that name exists and replace was not allowed: untouched
+        sameFile,           // the target is the copied file itself: nothing to do, untouched
+        sourceUnreadable,   // the copied file is gone, cannot be read, or is no regular file of
+                            // a preset's size (a pipe, a device, a folder): the target is untouched
+        writeFailed         // the target could not be written (a folder of that name, a name too
+                            // long for the folder, no space, no permission): the target is untouched
     };
 
     // Copies the copied file into the folder under its own name, byte for byte. Replaces an

@@ -2,8 +2,7 @@
 
 #include "ui/GuiScale.h"
 
-PresetHost::PresetHost (const juce::String& hostName)
-    : name (hostName)
+PresetHost::PresetHost (const juce::String& hostName) : name (hostName)
 {
 }
 

@@ -71,8 +71,8 @@ void PresetItem::paint (juce::Graphics& g)
     font.setTypefaceStyle ("Regular");
     g.setFont (font);
     const int textX = Scaled (isFolder ? 32 : 15);
-    g.drawText (text, textX, 0, juce::jmax (0, getWidth() - textX), getHeight(),
-                juce::Justification::centredLeft, true);
+    g.drawText (text, textX, 0, juce::jmax (0, getWidth() - textX), getHeight(), juce::Justification::centredLeft,
+                true);
 }
 
 void PresetItem::timerCallback()

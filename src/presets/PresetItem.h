@@ -9,12 +9,11 @@ class PresetBrowserState;
 // the folder; pressing the row that is already selected in its list does nothing more. The
 // preset page lists with its folder columns instead, so nothing creates these rows and their
 // timer is never started. Message thread only.
-class PresetItem : public juce::Component,
-                   private juce::Timer
+class PresetItem : public juce::Component, private juce::Timer
 {
 public:
-    PresetItem (PresetBrowserState& browserState, const juce::String& text, const juce::String& path,
-                bool isFolder, int column, int index);
+    PresetItem (PresetBrowserState& browserState, const juce::String& text, const juce::String& path, bool isFolder,
+                int column, int index);
     ~PresetItem() override;
 
     void setScale (float guiSize) { scale = guiSize; }
@@ -43,7 +42,7 @@ private:
     bool hover = false;
     const bool isFolder;
     float scale = 0.0f;
-    const int index;    // the row's number in its list
+    const int index;          // the row's number in its list
     juce::Image folderIcon;   // shared pixels: never drawn into
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetItem)

@@ -227,8 +227,8 @@ void PresetMain::buttonClicked (juce::Button* button)
 
     const auto typed = nameEditor->getText();
     const auto folder = browserState->GetRootPath();
-    const auto target = juce::File::isAbsolutePath (folder) ? PresetFiles::SaveTarget (juce::File (folder), typed)
-                                                           : juce::File();
+    const auto target =
+        juce::File::isAbsolutePath (folder) ? PresetFiles::SaveTarget (juce::File (folder), typed) : juce::File();
     if (target == juce::File())
     {
         PresetQuestion::TellInvalidName (globalData, typed);
@@ -304,8 +304,8 @@ void PresetMain::PaintGlow (juce::Graphics& g) const
     const auto area = ScaledRect (552, -4, 251, 282);
     const float x = (float) area.getX(), y = (float) area.getY(), grow = 1.0f + scale;
     const juce::Colour centre (0xec00cdff), edge (0x00ffffff);
-    g.setGradientFill (juce::ColourGradient (centre, x + 240.0f * grow, y + 220.0f * grow,
-                                             edge, x + 120.0f * grow, y + 76.0f * grow, true));
+    g.setGradientFill (juce::ColourGradient (centre, x + 240.0f * grow, y + 220.0f * grow, edge, x + 120.0f * grow,
+                                             y + 76.0f * grow, true));
     g.fillRect (area);
 }
 

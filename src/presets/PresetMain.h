@@ -22,9 +22,7 @@ class ProductConstants;
 // state, for the page's whole life. Three columns fit the page; when a deeper folder is opened
 // the columns move left so that the deepest three stay in view, and a click in the leftmost
 // one brings the shallower ones back. Message thread only.
-class PresetMain : public juce::Component,
-                   private juce::Timer,
-                   private juce::Button::Listener
+class PresetMain : public juce::Component, private juce::Timer, private juce::Button::Listener
 {
 public:
     static constexpr int maxColumns = PresetBrowserState::maxColumns;
@@ -78,7 +76,10 @@ private:
     juce::Rectangle<int> FolderFrame() const;
     juce::String FolderShownForSave() const;
     int Scaled (int v) const noexcept { return GuiScale::scaled (v, scale); }
-    static float InitialScale (float stored) { return std::isfinite (stored) ? juce::jlimit (0.0f, 5.0f, stored) : 0.0f; }
+    static float InitialScale (float stored)
+    {
+        return std::isfinite (stored) ? juce::jlimit (0.0f, 5.0f, stored) : 0.0f;
+    }
 
     std::unique_ptr<PresetBrowserState> browserState;
     GlobalData* const globalData;

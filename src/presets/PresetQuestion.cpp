@@ -14,7 +14,7 @@ void ShowOwned (juce::AlertWindow* window, const GlobalData* owner, juce::ModalC
     WindowKeeper::Keep (window, owner);
     window->enterModalState (true, callback, true);
 }
-} // namespace
+}   // namespace
 
 void PresetQuestion::AskReplace (const GlobalData* owner, const juce::String& title, const juce::String& message,
                                  const juce::String& okText, std::function<void()> onOk)
@@ -23,19 +23,23 @@ void PresetQuestion::AskReplace (const GlobalData* owner, const juce::String& ti
     window->addButton (okText, okResult, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    ShowOwned (window, owner, juce::ModalCallbackFunction::create ([onOk = std::move (onOk)] (int result)
-                                                                   {
-                                                                       if (result == okResult && onOk != nullptr)
-                                                                           onOk();
-                                                                   }));
+    ShowOwned (window, owner,
+               juce::ModalCallbackFunction::create (
+                   [onOk = std::move (onOk)] (int result)
+                   {
+                       if (result == okResult && onOk != nullptr)
+                           onOk();
+                   }));
 }
 
 void PresetQuestion::TellInvalidName (const GlobalData* owner, const juce::String& name)
 {
-    const auto message = "The name \"" + name + "\" cannot be used for a preset file: a name must not contain "
-                         "/, \\, : or control characters.";
+    const auto message = "The name \"" + name
+                         + "\" cannot be used for a preset file: a name must not contain "
+                           "/, \\, : or control characters.";
     auto* window = new juce::AlertWindow ("Preset not saved", message, juce::MessageBoxIconType::NoIcon);
-    window->addButton ("OK", okResult, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    window->addButton ("OK", okResult, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
 
     ShowOwned (window, owner, nullptr);
 }

@@ -35,7 +35,7 @@ std::unique_ptr<juce::Drawable> MakeFolderIcon()
 {
     return std::make_unique<juce::DrawableImage> (Artwork::loadShared (Artwork::Id::folderIcon));
 }
-} // namespace
+}   // namespace
 
 TableDemoComponent::TableDemoComponent (const juce::String& folderToList, const juce::StringArray& rowNames,
                                         const juce::StringArray& rowPaths, const juce::String& headerTitle,
@@ -117,8 +117,9 @@ void TableDemoComponent::paintCell (juce::Graphics& g, int rowNumber, int column
         // a margin, the icon was as wide as the column and lost its right side to it.
         const auto side = juce::jmin ((float) width, (float) height) * iconPart;
         if (IsFolderRow (rowNumber) && folderIcon != nullptr)
-            folderIcon->drawWithin (g, juce::Rectangle<float> (side, side).withCentre ({ (float) width * 0.5f, (float) height * 0.5f }),
-                                    juce::RectanglePlacement::stretchToFit, 1.0f);
+            folderIcon->drawWithin (
+                g, juce::Rectangle<float> (side, side).withCentre ({ (float) width * 0.5f, (float) height * 0.5f }),
+                juce::RectanglePlacement::stretchToFit, 1.0f);
     }
     else if (columnId == nameColumnId)
     {
@@ -234,7 +235,8 @@ juce::PopupMenu TableDemoComponent::CreateBackgroundMenu() const
     return menu;
 }
 
-void TableDemoComponent::HandleBackgroundMenuResult (int item, const juce::String& folder, const juce::String& copiedPath)
+void TableDemoComponent::HandleBackgroundMenuResult (int item, const juce::String& folder,
+                                                     const juce::String& copiedPath)
 {
     if (item == openInFileSystemItem)
         OpenInFileSystem (folder);

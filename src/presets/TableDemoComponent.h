@@ -30,7 +30,7 @@ public:
 
     enum BackgroundItem
     {
-        renameItem = 1,            // shown disabled
+        renameItem = 1,   // shown disabled
         openInFileSystemItem = 2,
         pasteItem = 4,
         newFolderItem = 5

@@ -4,8 +4,8 @@
 // and truncated toward zero, so that widgets and the editor's layout land on the same pixels.
 namespace GuiScale
 {
-    inline int scaled (int base, float guiSize)
-    {
-        return (int) ((float) base * guiSize + (float) base);
-    }
+inline int scaled (int base, float guiSize)
+{
+    return (int) ((float) base * guiSize + (float) base);
 }
+}   // namespace GuiScale

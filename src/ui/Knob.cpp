@@ -36,6 +36,6 @@ void Knob::paint (juce::Graphics& g)
         return;
 
     // Resampling the 250-pixel frame on every paint took a third of the window's painting.
-    ScaledPictures::drawFrame (g, filmstrip, { 0, getFrameIndex() * frameHeight, frameWidth, frameHeight },
-                               0, 0, getWidth(), getHeight());
+    ScaledPictures::drawFrame (g, filmstrip, { 0, getFrameIndex() * frameHeight, frameWidth, frameHeight }, 0, 0,
+                               getWidth(), getHeight());
 }

@@ -3,7 +3,9 @@
 #include "core/GlobalData.h"
 
 MyImageButton::MyImageButton (const juce::Image& firstImage, const juce::Image& secondImage, GlobalData* data)
-    : first (firstImage), second (secondImage), globalData (data)
+    : first (firstImage),
+      second (secondImage),
+      globalData (data)
 {
 }
 

@@ -79,7 +79,7 @@ private:
 };
 
 JUCE_IMPLEMENT_SINGLETON (Cache)
-} // namespace
+}   // namespace
 
 void ScaledPictures::draw (juce::Graphics& g, const juce::Image& picture, int x, int y, int width, int height)
 {
@@ -105,7 +105,8 @@ public:
 
     juce::Image get (const juce::Image& strip, juce::Rectangle<int> frame, int width, int height)
     {
-        const Key key { strip.getPixelData(), frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), width, height };
+        const Key key { strip.getPixelData(), frame.getX(), frame.getY(), frame.getWidth(),
+                        frame.getHeight(),    width,        height };
         if (const auto found = index.find (key); found != index.end())
         {
             entries.splice (entries.end(), entries, found->second);
@@ -174,10 +175,10 @@ private:
 };
 
 JUCE_IMPLEMENT_SINGLETON (FrameCache)
-} // namespace
+}   // namespace
 
-void ScaledPictures::drawFrame (juce::Graphics& g, const juce::Image& strip, juce::Rectangle<int> frame,
-                                int x, int y, int width, int height)
+void ScaledPictures::drawFrame (juce::Graphics& g, const juce::Image& strip, juce::Rectangle<int> frame, int x, int y,
+                                int width, int height)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     frame = frame.getIntersection (strip.getBounds());

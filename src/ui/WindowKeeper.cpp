@@ -16,7 +16,8 @@ WindowKeeper::~WindowKeeper()
 void WindowKeeper::Keep (juce::Component* window, const GlobalData* owner, Kind kind)
 {
     auto& windows = getInstance()->kept;
-    windows.erase (std::remove_if (windows.begin(), windows.end(), [] (const Kept& k) { return k.window == nullptr; }), windows.end());
+    windows.erase (std::remove_if (windows.begin(), windows.end(), [] (const Kept& k) { return k.window == nullptr; }),
+                   windows.end());
     windows.push_back ({ window, owner, kind });
 }
 

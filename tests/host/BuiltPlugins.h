@@ -5,8 +5,8 @@
 // a path of this clone and every other file stays in the compiler cache for any clone.
 namespace BuiltPlugins
 {
-    extern const char* const vst3;
-    extern const char* const vst2;
-    extern const char* const reference;   // the empty reference plug-in; "" without the benchmarks
-    extern const char* const unloadedWorkersModule;   // a module of the worker pool alone; "" without the tests
-}
+extern const char* const vst3;
+extern const char* const vst2;
+extern const char* const reference;               // the empty reference plug-in; "" without the benchmarks
+extern const char* const unloadedWorkersModule;   // a module of the worker pool alone; "" without the tests
+}   // namespace BuiltPlugins

@@ -100,7 +100,8 @@ protected:
             EXPECT_EQ (boundsOf (question), juce::Rectangle<int> (questionWidth, questionHeight).withPosition (pointer))
                 << "its own size, where the mouse is";
         }
-        EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("device finder done gesetzt") > 0; }, answerTimeoutMs));
+        EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("device finder done gesetzt") > 0; },
+                                            answerTimeoutMs));
         EXPECT_FALSE (hearsTheUnit (*first)) << "linked before the answer";
         return question;
     }
@@ -109,7 +110,7 @@ protected:
     bool editorClosedUnderAModalWindow = false;
     std::unique_ptr<juce::AudioPluginInstance> first, second;
 };
-} // namespace
+}   // namespace
 
 // "Ok", clicked where the engineer clicks it, deletes the question and links the unit it
 // offered.
@@ -171,7 +172,11 @@ TEST_P (HostedDialogTest, ClosingTheInstanceClosesItsQuestion)
 // the instance's throughout, whether the question was left open or cancelled.
 namespace
 {
-enum class QuestionLeft { open, cancelled };
+enum class QuestionLeft
+{
+    open,
+    cancelled
+};
 
 class HostedLateStoredUnitWindowTest : public HostedDialogTest
 {
@@ -181,11 +186,12 @@ protected:
         auto stored = SimulatedUnit::Identity::at (addressB, "VELMOR 02");
         stored.serial = "VM00000002";   // the unit asked about keeps the fixture's VM00000001
         stored.statusPort = 4101;
-        auto& storedUnit = HostedTest::startUnit (stored, [] (SimulatedUnit& off)
-        {
-            off.setFault (SimulatedUnit::Fault::refusing);
-            off.setAnswersDiscovery (false);
-        });
+        auto& storedUnit = HostedTest::startUnit (stored,
+                                                  [] (SimulatedUnit& off)
+                                                  {
+                                                      off.setFault (SimulatedUnit::Fault::refusing);
+                                                      off.setAnswersDiscovery (false);
+                                                  });
         storeAddress (1, addressB);
         storeSerial (1, stored.serial);
 
@@ -217,7 +223,7 @@ protected:
 
     static constexpr int cancelX = 176 + 88 / 2;   // the centre of the question's "Cancel"
 };
-} // namespace
+}   // namespace
 
 TEST_P (HostedLateStoredUnitWindowTest, TheStoredUnitIsLinkedWhileTheQuestionIsOpen)
 {
@@ -235,7 +241,11 @@ TEST_P (HostedLateStoredUnitWindowTest, TheStoredUnitIsLinkedAfterTheQuestionWas
 // a click on OK, takes it: the second instance keeps it for the next session and drives it.
 namespace
 {
-enum class ChooserAnswer { returnKey, clickOnOk };
+enum class ChooserAnswer
+{
+    returnKey,
+    clickOnOk
+};
 
 class HostedChooserTest : public HostedDialogTest
 {
@@ -246,7 +256,8 @@ protected:
         storeAddress (2, addressB);   // switched off
         first = create();
         ASSERT_NE (first, nullptr);
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return hearsTheUnit (*first); }, openTimeoutMs)) << "the first instance links A";
+        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return hearsTheUnit (*first); }, openTimeoutMs))
+            << "the first instance links A";
 
         second = create();
         ASSERT_NE (second, nullptr);
@@ -261,14 +272,23 @@ protected:
         else
             clickOkOf (chooser);
         ASSERT_TRUE (PluginHost::pumpUntil ([] { return storedAddress (2) == addressA; }, answerTimeoutMs))
-            << (answer == ChooserAnswer::returnKey ? "Return" : "the click") << " did not reach the chooser: " << storedAddress (2);
+            << (answer == ChooserAnswer::returnKey ? "Return" : "the click")
+            << " did not reach the chooser: " << storedAddress (2);
         EXPECT_TRUE (waitUntilGone (chooserTitle, 2000)) << "the answered chooser stays on the screen";
         // The second instance takes A's positions, then its own host value reaches A.
         ASSERT_TRUE (PluginHost::pumpUntil ([&] { return ! pathsTo (unit, "/balance").empty(); }, answerTimeoutMs))
             << "the second instance never recalled the unit";
         unit.clearReceived();
         second->getParameters()[0]->setValue (hostValueOf (2));
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { for (const auto& path : pathsTo (unit, "/knob?")) if (originOf (pairsOf (path)) == 2) return true; return false; }, answerTimeoutMs))
+        EXPECT_TRUE (PluginHost::pumpUntil (
+            [&]
+            {
+                for (const auto& path : pathsTo (unit, "/knob?"))
+                    if (originOf (pairsOf (path)) == 2)
+                        return true;
+                return false;
+            },
+            answerTimeoutMs))
             << testing::PrintToString (pathsTo (unit, "/knob?"));
     }
 
@@ -279,7 +299,7 @@ protected:
         clickAt (chooser, bounds.getWidth() / 2, juce::roundToInt (bounds.getHeight() * 0.95) - 10);
     }
 };
-} // namespace
+}   // namespace
 
 TEST_P (HostedChooserTest, ReturnSharesTheOccupiedUnit)
 {

@@ -32,7 +32,8 @@ namespace
     const auto openDisplay = reinterpret_cast<Display* (*) (const char*)> (dlsym (xlib, "XOpenDisplay"));
     const auto internAtom = reinterpret_cast<Atom (*) (Display*, const char*, Bool)> (dlsym (xlib, "XInternAtom"));
     const auto closeDisplay = reinterpret_cast<int (*) (Display*)> (dlsym (xlib, "XCloseDisplay"));
-    auto* display = openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr ? openDisplay (nullptr) : nullptr;
+    auto* display =
+        openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr ? openDisplay (nullptr) : nullptr;
     if (display == nullptr)
         return false;
 
@@ -87,7 +88,8 @@ void keepContentsWhenCovered (::Window window)
 {
     using ChangeAttributes = int (*) (Display*, ::Window, unsigned long, XSetWindowAttributes*);
     auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    const auto changeAttributes = xlib != nullptr ? reinterpret_cast<ChangeAttributes> (dlsym (xlib, "XChangeWindowAttributes")) : nullptr;
+    const auto changeAttributes =
+        xlib != nullptr ? reinterpret_cast<ChangeAttributes> (dlsym (xlib, "XChangeWindowAttributes")) : nullptr;
     if (changeAttributes == nullptr)
         return;
 
@@ -111,8 +113,10 @@ void keepContentsWhenCovered (::Window window)
         for (unsigned int i = count; i-- > 0 && found == 0;)   // the topmost first
         {
             XWindowAttributes attributes {};
-            if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height).contains (point))
+            if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0
+                && attributes.map_state == IsViewable
+                && juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height)
+                       .contains (point))
             {
                 found = children[i];
                 point -= juce::Point<int> (attributes.x, attributes.y);
@@ -140,10 +144,13 @@ juce::String propertyText (::Window window, const char* name)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success
+    if (x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                                  &after, &data)
+            != Success
         || data == nullptr)
         return {};
-    const auto text = format == 8 ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count) : juce::String();
+    const auto text =
+        format == 8 ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count) : juce::String();
     x11().xFree (data);
     return text;
 }
@@ -155,7 +162,10 @@ unsigned long processOf (::Window window)
     int format = 0;
     unsigned long count = 0, after = 0, pid = 0;
     unsigned char* data = nullptr;
-    if (atom != 0 && x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+    if (atom != 0
+        && x11().xGetWindowProperty (hostDisplay(), window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                     &after, &data)
+               == Success
         && data != nullptr)
     {
         if (format == 32 && count == 1)
@@ -171,7 +181,7 @@ void sendTo (::Window window, XEvent& event)
     x11().xSendEvent (hostDisplay(), window, False, 0, &event);
     x11().xFlush (hostDisplay());
 }
-} // namespace
+}   // namespace
 
 namespace HostedDisplay
 {
@@ -220,7 +230,10 @@ std::vector<XErrorSeen> XErrorRecorder::takeTheTestsOwn()
 {
     auto errors = take();
     errors.erase (std::remove_if (errors.begin(), errors.end(),
-                                  [] (const XErrorSeen& error) { return isTheVst2HostsLateRequest (error) || isAQueryOfAnotherConnectionsGoneWindow (error); }),
+                                  [] (const XErrorSeen& error) {
+                                      return isTheVst2HostsLateRequest (error)
+                                             || isAQueryOfAnotherConnectionsGoneWindow (error);
+                                  }),
                   errors.end());
     return errors;
 }
@@ -228,8 +241,8 @@ std::vector<XErrorSeen> XErrorRecorder::takeTheTestsOwn()
 std::string describe (const XErrorSeen& error)
 {
     std::ostringstream text;
-    text << "X error " << error.code << " for request " << error.request << " on resource 0x" << std::hex << error.resource
-         << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's") << " connection";
+    text << "X error " << error.code << " for request " << error.request << " on resource 0x" << std::hex
+         << error.resource << (error.onTheHostsConnection ? ", the host's" : ", the plug-in's") << " connection";
     return text.str();
 }
 
@@ -272,16 +285,19 @@ static void copyServerPixels (XImage& shown, juce::Image& image)
                              && shown.green_mask == 0xff00 && shown.blue_mask == 0xff;
     for (int y = 0; y < pixels.height; ++y)
     {
-        const auto* row = reinterpret_cast<const juce::uint8*> (shown.data) + (size_t) y * (size_t) shown.bytes_per_line;
+        const auto* row =
+            reinterpret_cast<const juce::uint8*> (shown.data) + (size_t) y * (size_t) shown.bytes_per_line;
         for (int x = 0; x < pixels.width; ++x)
         {
             juce::uint32 pixel = 0;
             if (usualLayout)
-                pixel = (juce::uint32) row[x * 4] | ((juce::uint32) row[x * 4 + 1] << 8) | ((juce::uint32) row[x * 4 + 2] << 16);
+                pixel = (juce::uint32) row[x * 4] | ((juce::uint32) row[x * 4 + 1] << 8)
+                        | ((juce::uint32) row[x * 4 + 2] << 16);
             else
                 pixel = (juce::uint32) XGetPixel (&shown, x, y);
-            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                       (juce::uint8) (pixel & 0xff)));
+            pixels.setPixelColour (x, y,
+                                   juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff),
+                                                 (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff)));
         }
     }
 }
@@ -297,7 +313,8 @@ juce::Image shownOnTheDisplay (juce::Component& window)
     x11().xMapRaised (hostDisplay(), handle);
     x11().xSync (hostDisplay(), False);
     const auto width = window.getWidth(), height = window.getHeight();
-    auto* shown = x11().xGetImage (hostDisplay(), handle, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    auto* shown =
+        x11().xGetImage (hostDisplay(), handle, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
     if (shown == nullptr)
         return {};
 
@@ -342,11 +359,13 @@ double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle
         return 1.0;
 
     // Pixels outside an image read as black, as Image::getPixelAt gives them.
-    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly),
+        second (b, juce::Image::BitmapData::readOnly);
     const auto at = [] (const juce::Image::BitmapData& pixels, int x, int y)
     {
-        return juce::isPositiveAndBelow (x, pixels.width) && juce::isPositiveAndBelow (y, pixels.height) ? pixels.getPixelColour (x, y)
-                                                                                                         : juce::Colour();
+        return juce::isPositiveAndBelow (x, pixels.width) && juce::isPositiveAndBelow (y, pixels.height)
+                   ? pixels.getPixelColour (x, y)
+                   : juce::Colour();
     };
     int changed = 0;
     for (int y = place.getY(); y < place.getBottom(); ++y)
@@ -456,8 +475,9 @@ std::vector<XWindowId> windowsTitled (const juce::String& title)
     for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes {};
-        if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && processOf (children[i]) == (unsigned long) getpid() && propertyText (children[i], "WM_NAME") == title)
+        if (x11().xGetWindowAttributes (hostDisplay(), children[i], &attributes) != 0
+            && attributes.map_state == IsViewable && processOf (children[i]) == (unsigned long) getpid()
+            && propertyText (children[i], "WM_NAME") == title)
             found.push_back (children[i]);
     }
     if (children != nullptr)
@@ -543,4 +563,4 @@ void askToClose (XWindowId window)
     message.data.l[1] = CurrentTime;
     sendTo (window, event);
 }
-} // namespace HostedDisplay
+}   // namespace HostedDisplay

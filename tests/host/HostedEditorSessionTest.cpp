@@ -23,15 +23,24 @@ int handValueOtherThan (int heldBefore, int preferred)
     constexpr int low = 200, high = 850;
     return preferred != heldBefore ? preferred : preferred == low ? high : low;
 }
-} // namespace
+}   // namespace
 
 namespace HostedEditorSession
 {
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
-float Session::knobValue (int parameter) const { return std::round (value (parameter) * 100.0f) / 100.0f; }
+float Session::knobValue (int parameter) const
+{
+    return std::round (value (parameter) * 100.0f) / 100.0f;
+}
 
-juce::Image Session::picture() const { return window != nullptr ? shownOnTheDisplay (*window) : juce::Image(); }
+juce::Image Session::picture() const
+{
+    return window != nullptr ? shownOnTheDisplay (*window) : juce::Image();
+}
 
 juce::Image Session::steadyPicture() const
 {
@@ -40,13 +49,14 @@ juce::Image Session::steadyPicture() const
     {
         PluginHost::pumpMessages (50);
         auto next = picture();
-        if (std::all_of (watchedPlaces.begin(), watchedPlaces.end(), [&] (const auto& place) { return looksTheSame (last, next, place); }))
+        if (std::all_of (watchedPlaces.begin(), watchedPlaces.end(),
+                         [&] (const auto& place) { return looksTheSame (last, next, place); }))
             return next;
         last = next;
     }
     return last;
 }
-} // namespace HostedEditorSession
+}   // namespace HostedEditorSession
 
 //==============================================================================
 void HostedEditorSessionTest::removeInstances()
@@ -58,11 +68,12 @@ void HostedEditorSessionTest::removeInstances()
 
 SimulatedUnit& HostedEditorSessionTest::startUnit (const std::string& address, int input)
 {
-    return HostedWindowTest::startUnit (address, input, [] (SimulatedUnit& unit)
-    {
-        unit.setControl (meterFaceAddress, { meterFace, 23, 0, 0, 0 });
-        unit.setComp (restingComp, restingComp);
-    });
+    return HostedWindowTest::startUnit (address, input,
+                                        [] (SimulatedUnit& unit)
+                                        {
+                                            unit.setControl (meterFaceAddress, { meterFace, 23, 0, 0, 0 });
+                                            unit.setComp (restingComp, restingComp);
+                                        });
 }
 
 HostedEditorSessionTest::Session& HostedEditorSessionTest::createLinked (const SimulatedUnit& unit)
@@ -98,13 +109,26 @@ double HostedEditorSessionTest::close (Session& session)
 juce::Image HostedEditorSessionTest::waitForThePanel (const Session& session)
 {
     juce::Image shown;
-    const bool shows = PluginHost::pumpUntil ([&] { shown = session.picture(); return showsThePanel (shown); }, picturesTimeoutMs);
+    const bool shows = PluginHost::pumpUntil (
+        [&]
+        {
+            shown = session.picture();
+            return showsThePanel (shown);
+        },
+        picturesTimeoutMs);
     return shows ? session.steadyPicture() : juce::Image();
 }
 
-bool HostedEditorSessionTest::waitForPicture (const Session& session, juce::Image& shown, const std::function<bool (const juce::Image&)>& condition, int timeoutMs)
+bool HostedEditorSessionTest::waitForPicture (const Session& session, juce::Image& shown,
+                                              const std::function<bool (const juce::Image&)>& condition, int timeoutMs)
 {
-    return PluginHost::pumpUntil ([&] { shown = session.steadyPicture(); return condition (shown); }, timeoutMs);
+    return PluginHost::pumpUntil (
+        [&]
+        {
+            shown = session.steadyPicture();
+            return condition (shown);
+        },
+        timeoutMs);
 }
 
 void HostedEditorSessionTest::moveByHand (SimulatedUnit& unit, int address, int value, int maximum)
@@ -164,7 +188,8 @@ bool HostedEditorSessionTest::windowFollows (const Session& session, SimulatedUn
     const auto before = session.steadyPicture();
     moveByHand (unit, inputAddress, handValue);
     juce::Image shown;
-    const bool follows = waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (before, p, inputKnobPlace); });
+    const bool follows = waitForPicture (
+        session, shown, [&] (const juce::Image& p) { return looksDifferent (before, p, inputKnobPlace); });
     unit.setMovedByHand (inputAddress, false);
     PluginHost::pumpMessages (100);
     return follows;
@@ -181,14 +206,16 @@ void HostedEditorSessionTest::expectTheOthersGoOn (const std::vector<WindowLife>
     {
         SCOPED_TRACE (life.name);
         // Instances that all stayed open their windows again; else the host starts anew.
-        if (made.size() == instanceCount && std::all_of (made.begin(), made.end(), [] (auto* m) { return m->instance != nullptr; }))
+        if (made.size() == instanceCount
+            && std::all_of (made.begin(), made.end(), [] (auto* m) { return m->instance != nullptr; }))
         {
             for (size_t n = 0; n < instanceCount; ++n)
             {
                 if (made[n]->window != nullptr)
                     continue;
                 open (*made[n], { 40, 20 + 250 * (int) n });
-                ASSERT_TRUE (waitForThePanel (*made[n]).isValid()) << "window " << n + 1 << " never showed the panel again";
+                ASSERT_TRUE (waitForThePanel (*made[n]).isValid())
+                    << "window " << n + 1 << " never showed the panel again";
             }
         }
         else
@@ -217,10 +244,12 @@ void HostedEditorSessionTest::expectTheOthersGoOn (const std::vector<WindowLife>
                 const auto value = 0.1f + 0.2f * (float) step + 0.05f * (float) n;
                 const auto heldBefore = units[n]->control (inputAddress).value;
                 EXPECT_TRUE (hostChangeArrives (*made[n], *units[n], value))
-                    << "instance " << n + 1 << ": its unit holds " << units[n]->control (inputAddress).value << ", not " << value * unitRange;
+                    << "instance " << n + 1 << ": its unit holds " << units[n]->control (inputAddress).value << ", not "
+                    << value * unitRange;
                 if (windowOpen[n])
                 {
-                    EXPECT_TRUE (windowFollows (*made[n], *units[n], handValueOtherThan (heldBefore, step % 2 == 0 ? 200 : 850)))
+                    EXPECT_TRUE (
+                        windowFollows (*made[n], *units[n], handValueOtherThan (heldBefore, step % 2 == 0 ? 200 : 850)))
                         << "window " << n + 1 << " stopped following its unit";
                 }
             }

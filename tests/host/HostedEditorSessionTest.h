@@ -16,9 +16,9 @@
 namespace HostedEditorSession
 {
 // Places on the panel at the default GUI size of 0.1, in the window's pixels.
-inline const juce::Rectangle<int> inputKnobPlace { 106, 44, 66, 66 };       // Input L
-inline const juce::Rectangle<int> needleSweep { 360, 34, 158, 72 };    // the upper needle, above the strip
-inline const juce::Rectangle<int> programStrip { 357, 113, 110, 14 };  // left of the clip LEDs
+inline const juce::Rectangle<int> inputKnobPlace { 106, 44, 66, 66 };   // Input L
+inline const juce::Rectangle<int> needleSweep { 360, 34, 158, 72 };     // the upper needle, above the strip
+inline const juce::Rectangle<int> programStrip { 357, 113, 110, 14 };   // left of the clip LEDs
 inline const std::array<juce::Rectangle<int>, 3> watchedPlaces { inputKnobPlace, needleSweep, programStrip };
 // Dragging up by this many pixels turns a knob by a fifth of its range.
 inline constexpr int fifthOfTheRange = 50;
@@ -42,7 +42,7 @@ struct Session
     // of a repaint is not taken for what the window shows.
     juce::Image steadyPicture() const;
 };
-} // namespace HostedEditorSession
+}   // namespace HostedEditorSession
 
 class HostedEditorSessionTest : public HostedWindowTest
 {
@@ -67,7 +67,8 @@ protected:
     static juce::Image waitForThePanel (const Session& session);
 
     // Pumps until the window's picture meets the condition; the last picture read is kept.
-    static bool waitForPicture (const Session& session, juce::Image& shown, const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 5000);
+    static bool waitForPicture (const Session& session, juce::Image& shown,
+                                const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 5000);
 
     // The unit's controls as the unit's own hand would move them: reported as moved until let go.
     static void moveByHand (SimulatedUnit& unit, int address, int value, int maximum = HostedUnits::unitRange);

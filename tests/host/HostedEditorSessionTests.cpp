@@ -36,8 +36,8 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
     {
         const char* name;
         bool fromTheUnit;
-        int dragUp;                  // pixels
-        float meanwhile, later;      // plug-in values, on the unit's whole steps
+        int dragUp;               // pixels
+        float meanwhile, later;   // plug-in values, on the unit's whole steps
     };
     // A hand movement on the unit itself still moves a held knob: the processor follows the
     // unit's hands at once, whatever the window does.
@@ -52,7 +52,8 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         const auto dragged = session.knobValue (0) + (float) c.dragUp / (5.0f * fifthOfTheRange);
         mouse.press (inputKnobPlace.getCentre());
         mouse.dragTo (inputKnobPlace.getCentre() - juce::Point<int> (0, c.dragUp));
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - dragged) < 0.006f && unitHolds (unit, dragged); }, 5000))
+        ASSERT_TRUE (PluginHost::pumpUntil (
+            [&] { return std::abs (session.value (0) - dragged) < 0.006f && unitHolds (unit, dragged); }, 5000))
             << "the drag did not turn the knob: the host reads " << session.value (0) << ", the unit holds "
             << unit.control (inputAddress).value;
         PluginHost::pumpMessages (200);
@@ -68,9 +69,11 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         for (const auto until = now() + 1500.0; now() < until;)
         {
             PluginHost::pumpMessages (100);
-            largestChange = std::max (largestChange, changedShare (whileDragged, session.steadyPicture(), inputKnobPlace));
+            largestChange =
+                std::max (largestChange, changedShare (whileDragged, session.steadyPicture(), inputKnobPlace));
         }
-        EXPECT_LT (largestChange, 0.001) << "the held knob moved (" << largestChange * 100.0 << " % of it); the host reads " << session.value (0);
+        EXPECT_LT (largestChange, 0.001) << "the held knob moved (" << largestChange * 100.0
+                                         << " % of it); the host reads " << session.value (0);
 
         mouse.release();
         if (c.fromTheUnit)
@@ -78,9 +81,11 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         else
             session.automate (0, c.later);
         // The host hears the later value first; the window then shows it.
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - c.later) < 0.006f; }, 5000)) << session.value (0);
+        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - c.later) < 0.006f; }, 5000))
+            << session.value (0);
         juce::Image shown;
-        EXPECT_TRUE (waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnobPlace); }))
+        EXPECT_TRUE (waitForPicture (
+            session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnobPlace); }))
             << "the released knob does not show the later value: " << changeAt (whileDragged, shown, inputKnobPlace);
         unit.setMovedByHand (inputAddress, false);
         PluginHost::pumpMessages (300);
@@ -119,7 +124,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
             firstShown = first.steadyPicture();
             secondShown = second.steadyPicture();
         }
-        EXPECT_TRUE (looksTheSame (firstShown, secondShown, place)) << "one program and meter, two pictures: " << changeAt (firstShown, secondShown, place);
+        EXPECT_TRUE (looksTheSame (firstShown, secondShown, place))
+            << "one program and meter, two pictures: " << changeAt (firstShown, secondShown, place);
     }
 
     const auto handMoves = [] (SimulatedUnit& unit)
@@ -144,7 +150,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     PluginHost::pumpMessages (500);
     secondNow = second.steadyPicture();
     for (const auto& place : watchedPlaces)
-        EXPECT_TRUE (looksTheSame (secondBefore, secondNow, place)) << "window B took unit A's change: " << changeAt (secondBefore, secondNow, place);
+        EXPECT_TRUE (looksTheSame (secondBefore, secondNow, place))
+            << "window B took unit A's change: " << changeAt (secondBefore, secondNow, place);
     EXPECT_NEAR (second.value (0), 600.0f / unitRange, 0.006f);
 
     // Unit B the same: window B shows what window A shows. Both are read anew at each look,
@@ -158,8 +165,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
                && looksTheSame (firstNow, secondNow, programStrip);
     };
     EXPECT_TRUE (PluginHost::pumpUntil (bothShowTheSame, 5000))
-        << "window B does not mirror unit B: " << changeAt (firstNow, secondNow, inputKnobPlace) << ", " << changeAt (firstNow, secondNow, needleSweep)
-        << ", " << changeAt (firstNow, secondNow, programStrip);
+        << "window B does not mirror unit B: " << changeAt (firstNow, secondNow, inputKnobPlace) << ", "
+        << changeAt (firstNow, secondNow, needleSweep) << ", " << changeAt (firstNow, secondNow, programStrip);
     for (auto* unit : { &a, &b })
         for (const int address : { inputAddress, modeAddress })
             unit->setMovedByHand (address, false);
@@ -173,7 +180,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     mouseA.press (inputKnobPlace.getCentre());
     mouseA.dragTo (inputKnobPlace.getCentre() + juce::Point<int> (0, fifthOfTheRange));
     mouseA.release();
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (a, dragged); }, 5000)) << "unit A holds " << a.control (inputAddress).value;
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (a, dragged); }, 5000))
+        << "unit A holds " << a.control (inputAddress).value;
     PluginHost::pumpMessages (500);
     EXPECT_EQ (pathsTo (b, "/knob?"), HostedUnits::Paths()) << "unit B got window A's change";
     EXPECT_EQ (b.control (inputAddress).value, 850);
@@ -183,9 +191,13 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     EXPECT_LT (close (first), 1000.0);
     const auto secondLeft = second.steadyPicture();
     moveByHand (b, inputAddress, 200);
-    EXPECT_TRUE (waitForPicture (second, secondNow, [&] (const juce::Image& shown) { return looksDifferent (secondLeft, shown, inputKnobPlace); }))
+    EXPECT_TRUE (waitForPicture (second, secondNow,
+                                 [&] (const juce::Image& shown)
+                                 { return looksDifferent (secondLeft, shown, inputKnobPlace); }))
         << "window B stopped mirroring unit B";
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (second.value (0) - 200.0f / unitRange) < 0.006f; }, 5000)) << second.value (0);
+    EXPECT_TRUE (
+        PluginHost::pumpUntil ([&] { return std::abs (second.value (0) - 200.0f / unitRange) < 0.006f; }, 5000))
+        << second.value (0);
     b.setMovedByHand (inputAddress, false);
     PluginHost::pumpMessages (300);
 
@@ -195,7 +207,8 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     mouseB.press (inputKnobPlace.getCentre());
     mouseB.dragTo (inputKnobPlace.getCentre() - juce::Point<int> (0, fifthOfTheRange));
     mouseB.release();
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (b, draggedB); }, 5000)) << "unit B holds " << b.control (inputAddress).value;
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (b, draggedB); }, 5000))
+        << "unit B holds " << b.control (inputAddress).value;
     EXPECT_EQ (pathsTo (a, "/knob?"), HostedUnits::Paths()) << "unit A got window B's change";
 }
 

@@ -70,10 +70,7 @@ protected:
 
     float inputValue() const { return instance->getParameters()[0]->getValue(); }
 
-    bool showsThePanelSize() const
-    {
-        return editor->getWidth() == panelWidth && editor->getHeight() == panelHeight;
-    }
+    bool showsThePanelSize() const { return editor->getWidth() == panelWidth && editor->getHeight() == panelHeight; }
 
     juce::String editorSize() const
     {
@@ -94,7 +91,8 @@ protected:
     {
         juce::Image shown;
         bool reached = false;
-        for (const auto deadline = juce::Time::getMillisecondCounterHiRes() + picturesTimeoutMs; ! reached && juce::Time::getMillisecondCounterHiRes() < deadline;)
+        for (const auto deadline = juce::Time::getMillisecondCounterHiRes() + picturesTimeoutMs;
+             ! reached && juce::Time::getMillisecondCounterHiRes() < deadline;)
         {
             PluginHost::pumpMessages (50);
             shown = shownOnTheDisplay (*window);
@@ -113,7 +111,7 @@ protected:
     SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
-} // namespace
+}   // namespace
 
 // With no unit the window ends at the address entry once the search gives up, at the size
 // of the panel.
@@ -185,7 +183,8 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
         // Still a working window after all that.
         openEditor (*instance);
         expectThePanelSize();
-        expectThePicture (linked ? PictureCheck (showsThePanel) : showsTheAddressEntry, linked ? "hosted-reopened-stereo" : "hosted-reopened-no-device");
+        expectThePicture (linked ? PictureCheck (showsThePanel) : showsTheAddressEntry,
+                          linked ? "hosted-reopened-stereo" : "hosted-reopened-no-device");
         EXPECT_LT (closeEditor(), 1000.0);
 
         // The window's picture loader starts again and is cut short: a host unloads the
@@ -207,7 +206,13 @@ TEST_P (HostedEditorTest, AutomationReachesTheUnitWhileTheWindowIsOpen)
     openEditor (*instance);
     // The window's first run, once its pictures are in, sends the unit its own meter face.
     const auto meterFaceRequest = "/knob?" + std::to_string (meterFaceAddress) + "/" + std::to_string (meterFace);
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { const auto paths = knobPaths(); return std::find (paths.begin(), paths.end(), meterFaceRequest) != paths.end(); }, (int) picturesTimeoutMs))
+    ASSERT_TRUE (PluginHost::pumpUntil (
+        [&]
+        {
+            const auto paths = knobPaths();
+            return std::find (paths.begin(), paths.end(), meterFaceRequest) != paths.end();
+        },
+        (int) picturesTimeoutMs))
         << testing::PrintToString (knobPaths());
     unit.clearReceived();
 

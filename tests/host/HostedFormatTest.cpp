@@ -51,7 +51,8 @@ void HostedTest::automate (juce::AudioPluginInstance& instance, int parameter, f
 
 bool HostedTest::showsTheUnitsInput (juce::AudioPluginInstance& instance, int unitPosition)
 {
-    return std::abs (instance.getParameters()[0]->getValue() - (float) unitPosition / (float) HostedUnits::unitRange) < 0.006f;
+    return std::abs (instance.getParameters()[0]->getValue() - (float) unitPosition / (float) HostedUnits::unitRange)
+           < 0.006f;
 }
 
 bool HostedTest::askedForItsPort (const SimulatedUnit& unit)
@@ -59,10 +60,12 @@ bool HostedTest::askedForItsPort (const SimulatedUnit& unit)
     return ! HostedUnits::pathsTo (unit, "/info").empty();
 }
 
-testing::AssertionResult HostedTest::linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs)
+testing::AssertionResult HostedTest::linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit,
+                                                  int timeoutMs)
 {
     const auto input = unit.control (HostedUnits::inputAddress).value;
-    if (PluginHost::pumpUntil ([&] { return askedForItsPort (unit) && showsTheUnitsInput (instance, input); }, timeoutMs))
+    if (PluginHost::pumpUntil ([&] { return askedForItsPort (unit) && showsTheUnitsInput (instance, input); },
+                               timeoutMs))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "no link to " << unit.identity().address << ": the input is at "
                                        << instance.getParameters()[0]->getValue();
@@ -70,10 +73,12 @@ testing::AssertionResult HostedTest::linksWithin (juce::AudioPluginInstance& ins
 
 bool HostedTest::waitForTheMastersLists (int checksBefore)
 {
-    return PluginHost::pumpUntil ([=] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000);
+    return PluginHost::pumpUntil (
+        [=] { return HostedPlugins::linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 15000);
 }
 
-SimulatedUnit& HostedTest::startUnit (const SimulatedUnit::Identity& identity, const std::function<void (SimulatedUnit&)>& arrange)
+SimulatedUnit& HostedTest::startUnit (const SimulatedUnit::Identity& identity,
+                                      const std::function<void (SimulatedUnit&)>& arrange)
 {
     units.push_back (std::make_unique<SimulatedUnit> (identity));
     auto& unit = *units.back();
@@ -112,14 +117,17 @@ double HostedWindowTest::closeEditor()
     return took;
 }
 
-SimulatedUnit& HostedWindowTest::startUnit (const std::string& address, int input, const std::function<void (SimulatedUnit&)>& arrange)
+SimulatedUnit& HostedWindowTest::startUnit (const std::string& address, int input,
+                                            const std::function<void (SimulatedUnit&)>& arrange)
 {
-    return HostedTest::startUnit (SimulatedUnit::Identity::at (address), [&] (SimulatedUnit& unit)
-    {
-        unit.setControl (HostedUnits::inputAddress, { input, HostedUnits::unitRange, 0, 0, 0 });
-        unit.setControl (HostedUnits::modeAddress, { HostedDisplay::unitProgram, 23, 0, 0, 0 });
-        unit.setStatusInterval (30);
-        if (arrange)
-            arrange (unit);
-    });
+    return HostedTest::startUnit (
+        SimulatedUnit::Identity::at (address),
+        [&] (SimulatedUnit& unit)
+        {
+            unit.setControl (HostedUnits::inputAddress, { input, HostedUnits::unitRange, 0, 0, 0 });
+            unit.setControl (HostedUnits::modeAddress, { HostedDisplay::unitProgram, 23, 0, 0, 0 });
+            unit.setStatusInterval (30);
+            if (arrange)
+                arrange (unit);
+        });
 }

@@ -49,14 +49,16 @@ protected:
     static bool askedForItsPort (const SimulatedUnit& unit);
     // Pumps until the instance has linked the unit: it asked the unit for its status port and
     // took its input position.
-    static testing::AssertionResult linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, int timeoutMs);
+    static testing::AssertionResult linksWithin (juce::AudioPluginInstance& instance, const SimulatedUnit& unit,
+                                                 int timeoutMs);
 
     // The master's re-discovery follows its link; the lists it offers the other instances
     // are ready when the check ends, the first one after checksBefore.
     static bool waitForTheMastersLists (int checksBefore = 0);
 
     // A unit arranged and then started; it runs until the test ends.
-    SimulatedUnit& startUnit (const SimulatedUnit::Identity& identity, const std::function<void (SimulatedUnit&)>& arrange = {});
+    SimulatedUnit& startUnit (const SimulatedUnit::Identity& identity,
+                              const std::function<void (SimulatedUnit&)>& arrange = {});
 
     std::vector<std::unique_ptr<SimulatedUnit>> units;
 };
@@ -69,9 +71,9 @@ protected:
 };
 
 // Runs the suite once per format, its tests named "Formats/<suite>.<test>/VST3" and ".../VST".
-#define INSTANTIATE_FOR_BOTH_FORMATS(fixture)                                                                   \
-    INSTANTIATE_TEST_SUITE_P (Formats, fixture, testing::Values (PluginHost::Format::vst3, PluginHost::Format::vst2), \
-                              HostedPlugins::testName)
+#define INSTANTIATE_FOR_BOTH_FORMATS(fixture)                                                                      \
+ INSTANTIATE_TEST_SUITE_P (Formats, fixture, testing::Values (PluginHost::Format::vst3, PluginHost::Format::vst2), \
+                           HostedPlugins::testName)
 
 // A hosted scenario with the plug-in's window on the virtual display. Whatever the test did,
 // the host closes the window before the instances, and the X errors the test caused fail it.
@@ -93,7 +95,8 @@ protected:
     // A unit at the address with its Input L at the position (of 0..1023), the program of
     // the scenarios on its Mode and a status every 30 ms; arranged further, then started. It
     // runs until the test ends.
-    SimulatedUnit& startUnit (const std::string& address, int input, const std::function<void (SimulatedUnit&)>& arrange = {});
+    SimulatedUnit& startUnit (const std::string& address, int input,
+                              const std::function<void (SimulatedUnit&)>& arrange = {});
 
     HostedDisplay::XErrorRecorder xErrors;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

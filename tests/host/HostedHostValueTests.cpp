@@ -25,8 +25,8 @@ const HostValues distinctValues { { 0, 0.37f },  { 1, 0.81f },  { 3, 0.05f },  {
 
 // Where a burst ends: both ends of the range, which a test for "changed" or a clamp could
 // drop, and values in between; each differs from the parameter's distinct value.
-const HostValues burstEnds { { 0, 0.0f },  { 1, 1.0f },  { 3, 0.5f },  { 4, 0.0f },  { 5, 0.73f },
-                             { 6, 0.02f }, { 7, 1.0f },  { 9, 0.0f },  { 10, 0.36f }, { 11, 0.98f },
+const HostValues burstEnds { { 0, 0.0f },  { 1, 1.0f },  { 3, 0.5f },   { 4, 0.0f },   { 5, 0.73f },
+                             { 6, 0.02f }, { 7, 1.0f },  { 9, 0.0f },   { 10, 0.36f }, { 11, 0.98f },
                              { 12, 0.6f }, { 13, 0.0f }, { 14, 0.27f }, { 15, 1.0f } };
 
 // A value of the burst before its end: on the grid, inside the range and never the end, so
@@ -160,4 +160,4 @@ TEST_P (HostedHostValueTest, AChangeAndItsWayBackWithinATickEndAtTheWayBack)
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedHostValueTest);
-} // namespace
+}   // namespace

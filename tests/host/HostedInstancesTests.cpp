@@ -40,7 +40,7 @@ class HostedSlaveTest : public HostedInstancesTest, public testing::WithParamInt
 protected:
     Format format() const override { return GetParam(); }
 };
-} // namespace
+}   // namespace
 
 // The slave gets its stored unit from the master's list and asks it for its port; nothing
 // broadcasts meanwhile.
@@ -65,7 +65,8 @@ TEST_P (HostedSlaveTest, TheSecondInstanceLinksItsStoredUnitWithoutBroadcasting)
     EXPECT_EQ (linesInTodaysLog ("Find device Thread started"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedSlaveTest, testing::Values (Format::vst3, Format::vst2), HostedPlugins::testName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSlaveTest, testing::Values (Format::vst3, Format::vst2),
+                          HostedPlugins::testName);
 
 // The others keep their units, one of them becomes the master, and a newcomer gets the unit
 // that the closed master left free.

@@ -60,10 +60,7 @@ protected:
         return *units.back();
     }
 
-    static void start (SimulatedUnit& unit)
-    {
-        ASSERT_TRUE (unit.start()) << unit.lastError();
-    }
+    static void start (SimulatedUnit& unit) { ASSERT_TRUE (unit.start()) << unit.lastError(); }
 
     // A slave of a session: the host restores its state right after creating it.
     std::unique_ptr<juce::AudioPluginInstance> createWithSession() const
@@ -73,10 +70,7 @@ protected:
 
     // Long past the slave's registration, its search and the master's offer, and long
     // enough for a link to end in an upload.
-    static void letTheSlaveSettle()
-    {
-        PluginHost::pumpMessages (3000);
-    }
+    static void letTheSlaveSettle() { PluginHost::pumpMessages (3000); }
 };
 
 // The host's own timer: the largest time between two of its ticks is how long the host's
@@ -107,7 +101,8 @@ protected:
     Format format() const override { return GetParam(); }
 
     // A host change of Input L goes out as a request of its own to the unit's address 2.
-    static bool reachesTheUnit (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, float value, int timeoutMs)
+    static bool reachesTheUnit (juce::AudioPluginInstance& instance, const SimulatedUnit& unit, float value,
+                                int timeoutMs)
     {
         const auto before = pathsTo (unit, "/knob?2/").size();
         automate (instance, 0, value);
@@ -218,7 +213,9 @@ void PrintTo (const LateStoredUnitCase& c, std::ostream* stream)
     *stream << c.name;
 }
 
-class HostedLateStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<LateStoredUnitCase> {};
+class HostedLateStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<LateStoredUnitCase>
+{
+};
 
 TEST_P (HostedLateStoredUnitTest, TheStoredUnitSwitchedOnLateIsLinkedWithoutAWindow)
 {
@@ -270,8 +267,10 @@ TEST_P (HostedLateStoredUnitTest, TheStoredUnitSwitchedOnLateIsLinkedWithoutAWin
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostedLateStoredUnitTest,
-                          testing::Values (LateStoredUnitCase { "Master", false }, LateStoredUnitCase { "Slave", true }),
-                          [] (const testing::TestParamInfo<LateStoredUnitCase>& caseInfo) { return std::string (caseInfo.param.name); });
+                          testing::Values (LateStoredUnitCase { "Master", false },
+                                           LateStoredUnitCase { "Slave", true }),
+                          [] (const testing::TestParamInfo<LateStoredUnitCase>& caseInfo)
+                          { return std::string (caseInfo.param.name); });
 
 // Units leave the factory with one name. The discovery must keep both answers: a master
 // that saw only one unit would take it and have nothing free to offer. Neither instance has
@@ -362,7 +361,9 @@ void PrintTo (const StoredUnitCase& c, std::ostream* stream)
     *stream << c.name;
 }
 
-class HostedStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<StoredUnitCase> {};
+class HostedStoredUnitTest : public HostedLinkFaultTest, public testing::WithParamInterface<StoredUnitCase>
+{
+};
 
 TEST_P (HostedStoredUnitTest, TheSlaveChecksItsStoredUnitItself)
 {
@@ -410,5 +411,6 @@ TEST_P (HostedStoredUnitTest, TheSlaveChecksItsStoredUnitItself)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostedStoredUnitTest, testing::ValuesIn (storedUnitCases),
-                          [] (const testing::TestParamInfo<StoredUnitCase>& caseInfo) { return std::string (caseInfo.param.name); });
-} // namespace
+                          [] (const testing::TestParamInfo<StoredUnitCase>& caseInfo)
+                          { return std::string (caseInfo.param.name); });
+}   // namespace

@@ -21,7 +21,7 @@ bool isLoaded (const char* module)
     ::dlclose (handle);
     return true;
 }
-} // namespace
+}   // namespace
 
 class HostedModuleUnloadTest : public HostedTest
 {
@@ -32,7 +32,8 @@ protected:
 TEST_F (HostedModuleUnloadTest, TheVst2OpenedLinkedAndClosedTwentyTimesIsUnloadedEachTimeAndTheHostLives)
 {
     assertTheScanSucceeded();
-    auto& unit = startUnit (SimulatedUnit::Identity::at ("192.0.2.10"), [] (SimulatedUnit& arranged) { arranged.setStatusInterval (30); });
+    auto& unit = startUnit (SimulatedUnit::Identity::at ("192.0.2.10"),
+                            [] (SimulatedUnit& arranged) { arranged.setStatusInterval (30); });
 
     for (int round = 0; round < 20; ++round)
     {

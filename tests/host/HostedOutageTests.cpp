@@ -33,15 +33,15 @@ const char* nameOf (Outage outage)
 {
     switch (outage)
     {
-        case Outage::silent:             return "Silent";
+        case Outage::silent: return "Silent";
         case Outage::refusingWithStatus: return "RefusingWhileItsStatusGoesOn";
-        case Outage::restarting:         return "Restarting";
-        case Outage::off:                return "Off";
+        case Outage::restarting: return "Restarting";
+        case Outage::off: return "Off";
     }
     return "";
 }
 
-constexpr int attackAddress = 0;          // Attack L on the unit
+constexpr int attackAddress = 0;   // Attack L on the unit
 constexpr int outageMs = 10000;
 constexpr float sessionInput = 0.25f, sessionAttack = 0.75f;
 
@@ -85,10 +85,13 @@ protected:
     {
         switch (outage())
         {
-            case Outage::silent:             unit.setFault (SimulatedUnit::Fault::silent); break;
+            case Outage::silent: unit.setFault (SimulatedUnit::Fault::silent); break;
             case Outage::refusingWithStatus: unit.setFault (SimulatedUnit::Fault::refusing); break;
-            case Outage::restarting:         unit.setFault (SimulatedUnit::Fault::silent); unit.setStatusInterval (0); break;
-            case Outage::off:                unit.stop(); break;
+            case Outage::restarting:
+                unit.setFault (SimulatedUnit::Fault::silent);
+                unit.setStatusInterval (0);
+                break;
+            case Outage::off: unit.stop(); break;
         }
     }
 
@@ -103,8 +106,11 @@ protected:
         {
             case Outage::silent:
             case Outage::refusingWithStatus: unit.setFault (SimulatedUnit::Fault::none); break;
-            case Outage::restarting:         unit.setFault (SimulatedUnit::Fault::none); unit.setStatusInterval (30); break;
-            case Outage::off:                EXPECT_TRUE (unit.start()) << unit.lastError(); break;
+            case Outage::restarting:
+                unit.setFault (SimulatedUnit::Fault::none);
+                unit.setStatusInterval (30);
+                break;
+            case Outage::off: EXPECT_TRUE (unit.start()) << unit.lastError(); break;
         }
     }
 
@@ -124,14 +130,15 @@ std::string outageTestName (const testing::TestParamInfo<std::tuple<Format, Outa
 {
     return PluginHost::formatName (std::get<0> (info.param)).toStdString() + "_" + nameOf (std::get<1> (info.param));
 }
-} // namespace
+}   // namespace
 
 // Changes made while the unit is away are not lost: they reach it as soon as it answers again,
 // and the session goes to it whole, once, since a unit that was away may hold other values.
 TEST_P (HostedOutageTest, ChangesMadeWhileTheUnitIsAwayReachItWhenItAnswers)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto at = [start] (int ms) { PluginHost::pumpMessages (std::max (0, ms - (int) PluginHost::millisecondsSince (start))); };
+    const auto at = [start] (int ms)
+    { PluginHost::pumpMessages (std::max (0, ms - (int) PluginHost::millisecondsSince (start))); };
 
     unit.clearReceived();
     beginOutage();
@@ -145,8 +152,9 @@ TEST_P (HostedOutageTest, ChangesMadeWhileTheUnitIsAwayReachItWhenItAnswers)
     const auto answering = juce::Time::getMillisecondCounterHiRes();
     // Within two seconds as a rule; the margin is for a loaded machine.
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return holdsTheSession() && fullUploads() > 0; }, 3000))
-        << "after " << PluginHost::millisecondsSince (answering) << " ms the unit holds input " << unit.control (inputAddress).value
-        << ", attack " << unit.control (attackAddress).value << " and got " << fullUploads() << " full uploads";
+        << "after " << PluginHost::millisecondsSince (answering) << " ms the unit holds input "
+        << unit.control (inputAddress).value << ", attack " << unit.control (attackAddress).value << " and got "
+        << fullUploads() << " full uploads";
     PluginHost::pumpMessages (500);
     EXPECT_EQ (fullUploads(), 1) << testing::PrintToString (HostedUnits::pathsTo (unit, "/knob?"));
     EXPECT_TRUE (holdsTheSession());
@@ -155,9 +163,10 @@ TEST_P (HostedOutageTest, ChangesMadeWhileTheUnitIsAwayReachItWhenItAnswers)
 }
 
 INSTANTIATE_TEST_SUITE_P (Outages, HostedOutageTest,
-                         testing::Combine (testing::Values (Format::vst3, Format::vst2),
-                                           testing::Values (Outage::silent, Outage::refusingWithStatus, Outage::restarting, Outage::off)),
-                         outageTestName);
+                          testing::Combine (testing::Values (Format::vst3, Format::vst2),
+                                            testing::Values (Outage::silent, Outage::refusingWithStatus,
+                                                             Outage::restarting, Outage::off)),
+                          outageTestName);
 
 // A silent unit under automation: one request waits at a time, so the threads do not pile up
 // (one per request once waited five seconds each).
@@ -181,5 +190,6 @@ TEST_P (HostedSilentUnitThreadsTest, ASilentUnitUnderAutomationPilesUpNoThreads)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedSilentUnitThreadsTest,
-                         testing::Combine (testing::Values (Format::vst3, Format::vst2), testing::Values (Outage::silent)),
-                         outageTestName);
+                          testing::Combine (testing::Values (Format::vst3, Format::vst2),
+                                            testing::Values (Outage::silent)),
+                          outageTestName);

@@ -22,10 +22,10 @@ using Format = PluginHost::Format;
 
 namespace
 {
-const juce::StringArray legacyParameterNames { "Input L",  "Attack L",    "Mode L",      "Output L",
-                                                "Threshold", "Release L", "Sidechain L", "Mix L",
-                                                "--------", "Input R",    "Attack R",    "Output R",
-                                                "Threshold R", "Release R", "Sidechain R", "Mix R" };
+const juce::StringArray legacyParameterNames { "Input L",     "Attack L",  "Mode L",      "Output L",
+                                               "Threshold",   "Release L", "Sidechain L", "Mix L",
+                                               "--------",    "Input R",   "Attack R",    "Output R",
+                                               "Threshold R", "Release R", "Sidechain R", "Mix R" };
 
 constexpr int fourCharCode (const char (&code)[5])
 {
@@ -42,7 +42,7 @@ std::optional<std::array<char, 16>> vst3ComponentClassId (const juce::File& bina
     if (! module.open (binary.getFullPathName()))
         return std::nullopt;
 
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
     const auto getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
     auto* factory = getFactory != nullptr ? getFactory() : nullptr;
 
@@ -244,7 +244,8 @@ TEST (HostedVst3Layouts, AcceptsStereoOrMonoThroughAndNoOtherLayout)
                          { "stereo", stereo, stereo, true },
                          { "mono in, stereo out", mono, stereo, false },
                          { "stereo in, mono out", stereo, mono, false },
-                         { "5.1", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false } };
+                         { "5.1", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(),
+                           false } };
 
     juce::Random random (0x5eed);
     juce::MidiBuffer midi;
@@ -264,7 +265,9 @@ TEST (HostedVst3Layouts, AcceptsStereoOrMonoThroughAndNoOtherLayout)
         const juce::AudioBuffer<float> original (buffer);
         instance->processBlock (buffer, midi);
         for (int channel = 0; channel < channels; ++channel)
-            EXPECT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), sizeof (float) * 64), 0)
+            EXPECT_EQ (
+                std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), sizeof (float) * 64),
+                0)
                 << "channel " << channel << " was changed";
         instance->releaseResources();
     }
@@ -358,4 +361,4 @@ TEST_P (HostedPluginTest, WritesItsSettingsFolderAndDailyLog)
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedPluginTest);
-} // namespace
+}   // namespace

@@ -20,7 +20,8 @@ class HostsEnvironment : public testing::Environment
 public:
     static HostsEnvironment& instance()
     {
-        static auto* environment = static_cast<HostsEnvironment*> (testing::AddGlobalTestEnvironment (new HostsEnvironment()));
+        static auto* environment =
+            static_cast<HostsEnvironment*> (testing::AddGlobalTestEnvironment (new HostsEnvironment()));
         return *environment;
     }
 
@@ -45,10 +46,7 @@ public:
         return failures[format];
     }
 
-    void TearDown() override
-    {
-        hosts.clear();
-    }
+    void TearDown() override { hosts.clear(); }
 
 private:
     std::map<PluginHost::Format, std::unique_ptr<PluginHost>> hosts;
@@ -57,7 +55,7 @@ private:
 
 // Registered before main() runs the tests, so that gtest owns it and calls its TearDown.
 [[maybe_unused]] const auto& registeredEnvironment = HostsEnvironment::instance();
-} // namespace
+}   // namespace
 
 PluginHost& HostedPlugins::get (PluginHost::Format format)
 {

@@ -11,24 +11,24 @@
 // instance (and a master election) that the test did not ask for.
 namespace HostedPlugins
 {
-    // The built binary of this format.
-    juce::File binaryOf (PluginHost::Format format);
+// The built binary of this format.
+juce::File binaryOf (PluginHost::Format format);
 
-    // The host for the built binary of this format; the scan has already run. Check
-    // scanFailure() before using the description.
-    PluginHost& get (PluginHost::Format format);
+// The host for the built binary of this format; the scan has already run. Check
+// scanFailure() before using the description.
+PluginHost& get (PluginHost::Format format);
 
-    // Empty when the scan succeeded, else why it failed.
-    juce::String scanFailure (PluginHost::Format format);
+// Empty when the scan succeeded, else why it failed.
+juce::String scanFailure (PluginHost::Format format);
 
-    // Test-name suffix for parameterised suites ("VST3", "VST").
-    std::string testName (const testing::TestParamInfo<PluginHost::Format>& info);
+// Test-name suffix for parameterised suites ("VST3", "VST").
+std::string testName (const testing::TestParamInfo<PluginHost::Format>& info);
 
-    // The day's log that every instance in this process writes to, and how often a text
-    // stands in it.
-    juce::String todaysLog();
-    int linesInTodaysLog (const juce::String& text);
-}
+// The day's log that every instance in this process writes to, and how often a text
+// stands in it.
+juce::String todaysLog();
+int linesInTodaysLog (const juce::String& text);
+}   // namespace HostedPlugins
 
 // Lets GoogleTest print the parameter readably in failure messages.
 void PrintTo (PluginHost::Format format, std::ostream* stream);

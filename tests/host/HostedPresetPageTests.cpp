@@ -34,13 +34,22 @@ namespace
 constexpr int inputKnob = 0, modeKnob = 2, outputKnob = 3, meterKnob = 8, attackRKnob = 10;
 
 // The window opens at the default GUI size.
-int scaled (int base) { return GuiScale::scaled (base, 0.1f); }
+int scaled (int base)
+{
+    return GuiScale::scaled (base, 0.1f);
+}
 
-juce::Point<int> presetsButton() { return { scaled (743) + scaled (50) / 2, scaled (7) + scaled (15) / 2 }; }
+juce::Point<int> presetsButton()
+{
+    return { scaled (743) + scaled (50) / 2, scaled (7) + scaled (15) / 2 };
+}
 
 // The page's first column lists the preset root. Its table sits inset within the column's
 // place, the rows under a one-pixel outline and the header (JUCE's default heights).
-juce::Rectangle<int> rootColumn() { return { scaled (7), scaled (5), scaled (150), scaled (219 - 10) }; }
+juce::Rectangle<int> rootColumn()
+{
+    return { scaled (7), scaled (5), scaled (150), scaled (219 - 10) };
+}
 
 juce::Point<int> rowOfTheRoot (int row)
 {
@@ -125,7 +134,13 @@ protected:
     void showThePresetPage()
     {
         juce::Image panel;
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { panel = picture(); return showsThePanel (panel); }, picturesTimeoutMs))
+        ASSERT_TRUE (PluginHost::pumpUntil (
+            [&]
+            {
+                panel = picture();
+                return showsThePanel (panel);
+            },
+            picturesTimeoutMs))
             << "the window never showed the panel";
         PluginHost::pumpMessages (300);
         panel = picture();
@@ -135,11 +150,16 @@ protected:
         // A reading can catch a part that another test's window covered before it is repainted:
         // the page counts as shown once two readings apart agree and differ from the panel.
         juce::Image before;
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] {
-            before = page;
-            page = picture();
-            return looksDifferent (panel, page, rootColumn()) && before.isValid() && looksTheSame (before, page, rootColumn());
-        }, 8000)) << "\"Presets\" did not show the page: " << changeAt (panel, page, rootColumn());
+        ASSERT_TRUE (PluginHost::pumpUntil (
+            [&]
+            {
+                before = page;
+                page = picture();
+                return looksDifferent (panel, page, rootColumn()) && before.isValid()
+                       && looksTheSame (before, page, rootColumn());
+            },
+            8000))
+            << "\"Presets\" did not show the page: " << changeAt (panel, page, rootColumn());
         PluginHost::pumpMessages (200);
     }
 
@@ -158,9 +178,9 @@ protected:
     std::string hostMisses (const Preset& preset) const
     {
         std::string missed;
-        for (const auto& [name, parameter, wanted] : { std::tuple ("Input L", inputKnob, preset.input),
-                                                       std::tuple ("Output L", outputKnob, preset.output),
-                                                       std::tuple ("Attack R", attackRKnob, preset.attackR) })
+        for (const auto& [name, parameter, wanted] :
+             { std::tuple ("Input L", inputKnob, preset.input), std::tuple ("Output L", outputKnob, preset.output),
+               std::tuple ("Attack R", attackRKnob, preset.attackR) })
             if (std::abs (value (parameter) - wanted) >= 0.006f)
                 missed += std::string (missed.empty() ? "" : ", ") + name + " at " + std::to_string (value (parameter))
                           + " for " + std::to_string (wanted);
@@ -180,17 +200,18 @@ protected:
 
     std::string hostAndUnit() const
     {
-        return "the host reads input " + std::to_string (value (inputKnob)) + ", output " + std::to_string (value (outputKnob))
-               + ", attack R " + std::to_string (value (attackRKnob)) + "; the unit holds input "
-               + std::to_string (unit->control (inputAddress).value) + ", output " + std::to_string (unit->control (outputAddress).value)
-               + ", attack R " + std::to_string (unit->control (attackRAddress).value);
+        return "the host reads input " + std::to_string (value (inputKnob)) + ", output "
+               + std::to_string (value (outputKnob)) + ", attack R " + std::to_string (value (attackRKnob))
+               + "; the unit holds input " + std::to_string (unit->control (inputAddress).value) + ", output "
+               + std::to_string (unit->control (outputAddress).value) + ", attack R "
+               + std::to_string (unit->control (attackRAddress).value);
     }
 
     juce::File presetRoot;
     SimulatedUnit* unit = nullptr;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
-} // namespace
+}   // namespace
 
 // Two presets in the preset root, a unit linked: "Presets" shows the page, and each click on
 // a preset's row moves the host's parameters and the unit to that preset's values, a click on
@@ -198,12 +219,12 @@ protected:
 // with the page shown, and the instance goes on serving the host and the unit.
 TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
 {
-   #if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
     // Slowed down several times, the plug-in's clicks race other tests' windows closing on the
     // shared display (JUCE asks the server about the window stack on every click). The page's
     // own tests run in this build; this scenario runs in the release build.
     GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
-   #endif
+#endif
     ASSERT_NO_FATAL_FAILURE (showThePageOfTwoPresets());
 
     struct Case
@@ -226,7 +247,8 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
         {
             instance->getParameters()[inputKnob]->setValue (0.05f);
             instance->getParameters()[outputKnob]->setValue (0.95f);
-            ASSERT_TRUE (PluginHost::pumpUntil ([&] { return unitHolds (inputAddress, 0.05f) && unitHolds (outputAddress, 0.95f); }, 5000))
+            ASSERT_TRUE (PluginHost::pumpUntil (
+                [&] { return unitHolds (inputAddress, 0.05f) && unitHolds (outputAddress, 0.95f); }, 5000))
                 << hostAndUnit();
         }
 
@@ -257,16 +279,16 @@ namespace
 class HostedPresetPagePipeTest : public HostedPresetPageTest
 {
 };
-} // namespace
+}   // namespace
 
 // A named pipe in the preset root is listed first. A real click on its row loads nothing and
 // holds nothing (the host's message thread used to wait in the pipe's open for good); a click
 // on a preset's row then loads that preset.
 TEST_P (HostedPresetPagePipeTest, APipesRowLoadsNothingAndThePresetClickedNextLoads)
 {
-   #if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "real clicks on the built plug-in's window are judged in the release build";
-   #endif
+#endif
     const auto pipe = presetRoot.getChildFile ("b.fxb");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_NO_FATAL_FAILURE (showThePageOfTwoPresets());

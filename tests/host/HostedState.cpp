@@ -17,7 +17,7 @@ Vst2::AEffect* vst2Effect (juce::AudioPluginInstance& instance)
     return static_cast<Vst2::AEffect*> (instance.getPlatformSpecificData());
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
-} // namespace
+}   // namespace
 
 juce::MemoryBlock HostedState::chunkWith (const juce::String& children)
 {

@@ -8,14 +8,14 @@
 // session does: the VST3 component state, the VST2 bank chunk. Message thread.
 namespace HostedState
 {
-    // A state chunk with the given children inside "Root", wrapped as the plug-in writes it.
-    juce::MemoryBlock chunkWith (const juce::String& children);
+// A state chunk with the given children inside "Root", wrapped as the plug-in writes it.
+juce::MemoryBlock chunkWith (const juce::String& children);
 
-    juce::MemoryBlock current (juce::AudioPluginInstance& instance, PluginHost::Format format);
-    void restore (juce::AudioPluginInstance& instance, PluginHost::Format format, const juce::MemoryBlock& chunk);
+juce::MemoryBlock current (juce::AudioPluginInstance& instance, PluginHost::Format format);
+void restore (juce::AudioPluginInstance& instance, PluginHost::Format format, const juce::MemoryBlock& chunk);
 
-    // The text of a child of the chunk's "Root" ("Knob3", "DualMono"), or a marker saying
-    // why there is none.
-    juce::String childText (const juce::MemoryBlock& chunk, const juce::String& name);
-    juce::String knobText (const juce::MemoryBlock& chunk, int index);
-}
+// The text of a child of the chunk's "Root" ("Knob3", "DualMono"), or a marker saying
+// why there is none.
+juce::String childText (const juce::MemoryBlock& chunk, const juce::String& name);
+juce::String knobText (const juce::MemoryBlock& chunk, int index);
+}   // namespace HostedState

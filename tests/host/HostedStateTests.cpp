@@ -42,12 +42,15 @@ void writeInstanceSettings (bool zeroPreset)
         const auto folder = TestEnvironment::productFolder().getChildFile (juce::String (number));
         folder.createDirectory();
         folder.getChildFile ("GuiSettings.txt")
-            .replaceWithText (juce::String ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = ")
-                              + (zeroPreset ? "1" : "0") + ";\r\nMonoMode = 0;\r\n");
+            .replaceWithText (
+                juce::String ("Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = ")
+                + (zeroPreset ? "1" : "0") + ";\r\nMonoMode = 0;\r\n");
     }
 }
 
-class HostedStateTest : public HostedFormatTest {};
+class HostedStateTest : public HostedFormatTest
+{
+};
 
 TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
 {
@@ -58,7 +61,8 @@ TEST_P (HostedStateTest, AStateRestoredIntoAFreshInstanceGivesTheSameChunk)
     const auto taken = HostedState::current (*first, GetParam());
 
     for (int i = 0; i < knobCount; ++i)
-        EXPECT_NEAR (HostedState::knobText (taken, i).getDoubleValue(), HostedState::knobText (original, i).getDoubleValue(), 1.0e-6)
+        EXPECT_NEAR (HostedState::knobText (taken, i).getDoubleValue(),
+                     HostedState::knobText (original, i).getDoubleValue(), 1.0e-6)
             << "knob " << i << ": " << HostedState::knobText (taken, i);
 
     first.reset();
@@ -138,4 +142,4 @@ TEST_P (HostedStateTest, ChunksThatAreNoStateChangeNothing)
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedStateTest);
-} // namespace
+}   // namespace

@@ -64,7 +64,7 @@ struct Automation
 {
     int parameter;
     float value;
-    int address;               // -1: the parameter does not reach the unit
+    int address;   // -1: the parameter does not reach the unit
     const char* firstText;
     int unitValue;
 };
@@ -76,13 +76,13 @@ struct Automation
 constexpr std::array<Automation, 16> automations { {
     { 0, 0.25f, 2, "255.75", 255 },
     { 1, 1.0f, 0, "255", 255 },
-    { 2, 0.5f, -1, "", 0 },          // the Mode: the unit's to set, a host value is ignored
+    { 2, 0.5f, -1, "", 0 },   // the Mode: the unit's to set, a host value is ignored
     { 3, 0.5f, 3, "227.5", 227 },
     { 4, 0.75f, 8, "3071.25", 3071 },
     { 5, 0.1f, 1, "51.1", 51 },
     { 6, 0.0f, 11, "20", 20 },
     { 7, 0.33f, 12, "33", 33 },
-    { 8, 0.3f, -1, "", 0 },          // the left meter's slot, not the bypass
+    { 8, 0.3f, -1, "", 0 },   // the left meter's slot, not the bypass
     { 9, 1.0f, 17, "1023", 1023 },
     { 10, 0.25f, 15, "63.75", 63 },
     { 11, 0.2f, 18, "151", 151 },
@@ -297,9 +297,9 @@ TEST_P (HostedSyncTest, AControlMovedByHandOnTheUnitReachesTheHostAndIsNotSentBa
     parameters[10]->addListener (&recorder);
     unit.clearReceived();
 
-    unit.setControl (2, { 700, 1023, 0, 0, 1 });       // Input L, off the knob's grid
-    unit.setControl (15, { 200, 255, 0, 0, 1 });       // Attack R
-    unit.setControl (modeAddress, { 14, 23, 0, 0, 1 }); // program 2 in dual mono
+    unit.setControl (2, { 700, 1023, 0, 0, 1 });          // Input L, off the knob's grid
+    unit.setControl (15, { 200, 255, 0, 0, 1 });          // Attack R
+    unit.setControl (modeAddress, { 14, 23, 0, 0, 1 });   // program 2 in dual mono
     const auto afterTheMove = controlsOf (unit);
 
     const auto heard = [&] (int index, double expected)
@@ -308,9 +308,11 @@ TEST_P (HostedSyncTest, AControlMovedByHandOnTheUnitReachesTheHostAndIsNotSentBa
         return value.has_value() && std::abs (*value - expected) < 1.0e-3;
     };
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return heard (0, 700.0 / 1023.0) && heard (10, 200.0 / 255.0); }, 5000))
-        << "input L " << recorder.lastValue (0).value_or (-1.0f) << ", attack R " << recorder.lastValue (10).value_or (-1.0f);
+        << "input L " << recorder.lastValue (0).value_or (-1.0f) << ", attack R "
+        << recorder.lastValue (10).value_or (-1.0f);
     EXPECT_NEAR (parameters[0]->getValue(), 700.0 / 1023.0, 0.006);
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return knobText (*instance, 2) == "2"; }, 5000)) << knobText (*instance, 2);
+    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return knobText (*instance, 2) == "2"; }, 5000))
+        << knobText (*instance, 2);
     EXPECT_EQ (stateText (*instance, "DualMono"), "1");
     PluginHost::pumpMessages (800);
 
@@ -342,7 +344,10 @@ TEST_P (HostedSyncTest, AHandMovementOnTheUnitIsToldToTheHostOnce)
         SCOPED_TRACE ("the hand moves Input L to " + std::to_string (handValue));
         unit.setControl (inputAddress, { handValue, 1023, 0, 0, 1 });
         const auto expected = (float) handValue / 1023.0f;
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return recorder.lastValue (0).has_value() && std::abs (*recorder.lastValue (0) - expected) < 1.0e-3f; }, 5000));
+        EXPECT_TRUE (PluginHost::pumpUntil (
+            [&]
+            { return recorder.lastValue (0).has_value() && std::abs (*recorder.lastValue (0) - expected) < 1.0e-3f; },
+            5000));
         PluginHost::pumpMessages (1000);   // some 30 statuses report the held control
         EXPECT_EQ (recorder.takeCount (0), 1);
     }
@@ -428,7 +433,8 @@ TEST_P (HostedSyncTest, DualMonoSendsTheProgramPlusTwelve)
         HostedState::restore (*instance, GetParam(), HostedState::chunkWith (c.session));
 
         EXPECT_TRUE (PluginHost::pumpUntil ([&] { return unit.control (modeAddress).value == 15; }, 10000))
-            << "the unit's Mode is " << unit.control (modeAddress).value << ", requests:" << testing::PrintToString (knobPaths());
+            << "the unit's Mode is " << unit.control (modeAddress).value
+            << ", requests:" << testing::PrintToString (knobPaths());
         PluginHost::pumpMessages (300);
         for (const auto& path : knobPaths())
             EXPECT_TRUE (path.find ("/10/") == std::string::npos || path.find ("/10/15/") != std::string::npos) << path;
@@ -452,14 +458,15 @@ TEST_P (HostedSyncTest, ARestoredSessionGoesToTheUnitAsOneFullUpload)
     ASSERT_TRUE (waitForKnobRequests (1, 15000));
     PluginHost::pumpMessages (1500);
 
-    EXPECT_EQ (knobPaths(), std::vector<std::string> {
-        "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/20/12/33/14/0/17/1023/"
-        "15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
+    EXPECT_EQ (knobPaths(),
+               std::vector<std::string> { "/knob?2/255.75/0/255/10/5/3/227/8/3071/1/51/11/20/12/33/14/0/17/1023/"
+                                          "15/63/18/151/19/2047/16/357/20/173/21/99/5/255" });
     for (const auto& automation : automations)
     {
         if (automation.address >= 0)
         {
-            EXPECT_EQ (unit.control (automation.address).value, automation.unitValue) << "address " << automation.address;
+            EXPECT_EQ (unit.control (automation.address).value, automation.unitValue)
+                << "address " << automation.address;
         }
     }
 
@@ -575,4 +582,4 @@ TEST_P (HostedSyncTest, FastAutomationEndsAtTheLastValue)
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedSyncTest);
-} // namespace
+}   // namespace

@@ -53,7 +53,8 @@ TEST_P (HostedUnitSearchTest, ANewInstanceFindsTheUnitAndKeepsItForTheNextSessio
     auto next = create();
     ASSERT_NE (next, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! unit.receivedRequests().empty(); }, 10000));
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 10000));
+    EXPECT_TRUE (
+        PluginHost::pumpUntil ([&] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 10000));
     EXPECT_EQ (unit.discoveryRequestsReceived(), linesInTodaysLog ("Check Device Thread ended") - checksBefore);
 }
 
@@ -75,4 +76,4 @@ TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedUnitSearchTest);
-} // namespace
+}   // namespace

@@ -24,7 +24,10 @@ using Instances = std::vector<std::unique_ptr<juce::AudioPluginInstance>>;
 
 constexpr int statusIntervalMs = 30;
 
-int unitValueOf (float value) { return (int) ((double) value * unitRange); }
+int unitValueOf (float value)
+{
+    return (int) ((double) value * unitRange);
+}
 
 std::vector<std::string> knobPaths (const SimulatedUnit& unit)
 {
@@ -36,8 +39,8 @@ testing::AssertionResult onlyFrom (const SimulatedUnit& unit, int instance)
     const auto all = knobPaths (unit);
     for (const auto& path : all)
         if (originOf (pairsOf (path)) != instance)
-            return testing::AssertionFailure() << path << " is not instance " << instance << "'s, of "
-                                               << testing::PrintToString (all);
+            return testing::AssertionFailure()
+                   << path << " is not instance " << instance << "'s, of " << testing::PrintToString (all);
     return testing::AssertionSuccess();
 }
 
@@ -59,7 +62,8 @@ protected:
         auto identity = SimulatedUnit::Identity::at (address, "VELMOR " + std::to_string (number));
         identity.serial = "VM000000" + std::to_string (number);
         identity.statusPort = 4100 + number;
-        return HostedTest::startUnit (identity, [] (SimulatedUnit& unit) { unit.setStatusInterval (statusIntervalMs); });
+        return HostedTest::startUnit (identity,
+                                      [] (SimulatedUnit& unit) { unit.setStatusInterval (statusIntervalMs); });
     }
 
     // Instance n of a project, its session marked as n's.
@@ -68,7 +72,7 @@ protected:
         return HostedTest::createWithSession (sessionOf (instanceNumber));
     }
 };
-} // namespace
+}   // namespace
 
 // A project opens three instances in a row; the third one's unit is switched off. The
 // second one's report may still be on its way when the third asks the master, and the
@@ -126,7 +130,8 @@ TEST_F (HostedUnitSharingTest, AnInstanceTakingOverAsMasterKeepsItsOwnUnitAndFol
         << "B got " << testing::PrintToString (knobPaths (b)) << ", A got " << testing::PrintToString (knobPaths (a));
 
     automate (*second, 0, hostValueOf (2));
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return b.control (inputAddress).value == unitValueOf (hostValueOf (2)); }, 3000))
+    EXPECT_TRUE (
+        PluginHost::pumpUntil ([&] { return b.control (inputAddress).value == unitValueOf (hostValueOf (2)); }, 3000))
         << "B's Input L is " << b.control (inputAddress).value;
 
     EXPECT_TRUE (onlyFrom (b, 2));
@@ -158,7 +163,8 @@ TEST_F (HostedUnitSharingTest, AUnitBackFromAnOutageIsLinkedAgainAndTakesTheSess
     a.clearReceived();
     a.setFault (SimulatedUnit::Fault::none);
     a.setStatusInterval (statusIntervalMs);
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return ! knobPaths (a).empty(); }, 15000)) << "the unit was not linked again";
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return ! knobPaths (a).empty(); }, 15000))
+        << "the unit was not linked again";
     PluginHost::pumpMessages (300);
 
     const auto sent = knobPaths (a);
@@ -179,8 +185,8 @@ TEST_F (HostedUnitSharingTest, AStereoSessionOnAUnitInDualMonoGoesOutAndIsSavedA
     storeAddress (1, unitA);
     auto instance = create();
     ASSERT_NE (instance, nullptr);
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return stateText (*instance, "DualMono") == "1" && stateText (*instance, "Knob2") == "2"; },
-                                        10000))
+    ASSERT_TRUE (PluginHost::pumpUntil (
+        [&] { return stateText (*instance, "DualMono") == "1" && stateText (*instance, "Knob2") == "2"; }, 10000))
         << "no recall: DualMono " << stateText (*instance, "DualMono") << ", Knob2 " << stateText (*instance, "Knob2");
     a.clearReceived();
 

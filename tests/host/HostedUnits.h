@@ -15,38 +15,38 @@
 // nothing here depends on GoogleTest.
 namespace HostedUnits
 {
-    using Paths = std::vector<std::string>;
-    using Pairs = std::vector<std::pair<int, double>>;
+using Paths = std::vector<std::string>;
+using Pairs = std::vector<std::pair<int, double>>;
 
-    // The unit's own addresses of the controls the scenarios watch.
-    constexpr int inputAddress = 2, outputAddress = 3, meterFaceAddress = 6, modeAddress = 10, attackRAddress = 15;
-    constexpr int unitRange = 1023;         // every control of a simulated unit starts at 0 to 1023
-    constexpr size_t fullUploadPairs = 17;  // a restored session goes out as one "/knob?" with all of them
-    constexpr int sessionProgram = 3;       // the program of a marked session
+// The unit's own addresses of the controls the scenarios watch.
+constexpr int inputAddress = 2, outputAddress = 3, meterFaceAddress = 6, modeAddress = 10, attackRAddress = 15;
+constexpr int unitRange = 1023;          // every control of a simulated unit starts at 0 to 1023
+constexpr size_t fullUploadPairs = 17;   // a restored session goes out as one "/knob?" with all of them
+constexpr int sessionProgram = 3;        // the program of a marked session
 
-    // A file in instance n's settings folder ("IP.txt", "GuiSettings.txt").
-    juce::File settingsFile (int instanceNumber, const char* name);
-    void storeAddress (int instanceNumber, const std::string& address);
-    // The serial number an instance keeps of the unit it linked last.
-    void storeSerial (int instanceNumber, const std::string& serial);
-    std::string storedAddress (int instanceNumber);
+// A file in instance n's settings folder ("IP.txt", "GuiSettings.txt").
+juce::File settingsFile (int instanceNumber, const char* name);
+void storeAddress (int instanceNumber, const std::string& address);
+// The serial number an instance keeps of the unit it linked last.
+void storeSerial (int instanceNumber, const std::string& serial);
+std::string storedAddress (int instanceNumber);
 
-    // The paths of the requests the unit received that start with the prefix, in order.
-    Paths pathsTo (const SimulatedUnit& unit, const std::string& prefix);
+// The paths of the requests the unit received that start with the prefix, in order.
+Paths pathsTo (const SimulatedUnit& unit, const std::string& prefix);
 
-    // The address/value pairs of a "/knob?" path; none for any other path.
-    Pairs pairsOf (const std::string& knobPath);
-    std::optional<double> valueAt (const Pairs& pairs, int address);
-    bool isFullUpload (const std::string& knobPath);
-    // How many sessions went to the unit whole.
-    int fullUploadsTo (const SimulatedUnit& unit);
+// The address/value pairs of a "/knob?" path; none for any other path.
+Pairs pairsOf (const std::string& knobPath);
+std::optional<double> valueAt (const Pairs& pairs, int address);
+bool isFullUpload (const std::string& knobPath);
+// How many sessions went to the unit whole.
+int fullUploadsTo (const SimulatedUnit& unit);
 
-    // Instance n's session holds 0.1 n on its knobs and a host value it is given later
-    // 0.1 n + 0.05, so the Input L of a "/knob?" request tells which instance sent it.
-    float sessionValueOf (int instance);
-    float hostValueOf (int instance);
-    juce::MemoryBlock sessionOf (int instance);   // complete stereo session, program 3
-    // 0 when the request carries no Input L of instances 1 to 3.
-    int originOf (const Pairs& pairs);
-    bool fullUploadFrom (const SimulatedUnit& unit, int instance);
-}
+// Instance n's session holds 0.1 n on its knobs and a host value it is given later
+// 0.1 n + 0.05, so the Input L of a "/knob?" request tells which instance sent it.
+float sessionValueOf (int instance);
+float hostValueOf (int instance);
+juce::MemoryBlock sessionOf (int instance);   // complete stereo session, program 3
+// 0 when the request carries no Input L of instances 1 to 3.
+int originOf (const Pairs& pairs);
+bool fullUploadFrom (const SimulatedUnit& unit, int instance);
+}   // namespace HostedUnits

@@ -18,7 +18,10 @@ namespace
 {
 juce::File stampFile()
 {
-    return TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde").getChildFile ("UpdateSettings.ini");
+    return TestEnvironment::productFolder()
+        .getParentDirectory()
+        .getChildFile ("Fernwalde")
+        .getChildFile ("UpdateSettings.ini");
 }
 
 std::string todaysStamp()
@@ -40,7 +43,7 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
-} // namespace
+}   // namespace
 
 TEST_P (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
 {
@@ -67,4 +70,5 @@ TEST_P (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
 }
 
 // Nothing in the check depends on the format: the VST3 stands for both.
-INSTANTIATE_TEST_SUITE_P (Formats, HostedUpdateCheckTest, testing::Values (PluginHost::Format::vst3), HostedPlugins::testName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostedUpdateCheckTest, testing::Values (PluginHost::Format::vst3),
+                          HostedPlugins::testName);

@@ -32,13 +32,14 @@ class HostThread
 {
 public:
     HostThread (std::function<void()> step, std::function<void()> last = {})
-        : thread ([this, step = std::move (step), last = std::move (last)]
-                  {
-                      while (! stopping)
-                          step();
-                      if (last)
-                          last();
-                  })
+        : thread (
+            [this, step = std::move (step), last = std::move (last)]
+            {
+                while (! stopping)
+                    step();
+                if (last)
+                    last();
+            })
     {
     }
 
@@ -66,7 +67,7 @@ std::vector<std::vector<size_t>> everyOrderOfThree()
     while (std::next_permutation (order.begin(), order.end()));
     return orders;
 }
-} // namespace
+}   // namespace
 
 // Whichever window goes first, every other instance of the module goes on: host changes reach
 // its unit within half a second and its open window follows its unit, whether the host only
@@ -74,9 +75,8 @@ std::vector<std::vector<size_t>> everyOrderOfThree()
 // views once stopped every instance when one view went).
 TEST_P (HostedEditorSessionTest, TheOtherInstanceGoesOnWhenOneWindowGoes)
 {
-    expectTheOthersGoOn ({ { "the window closes", { 0 }, false },
-                           { "the instance is removed with its window open", { 0 }, true } },
-                         2);
+    expectTheOthersGoOn (
+        { { "the window closes", { 0 }, false }, { "the instance is removed with its window open", { 0 }, true } }, 2);
 }
 
 TEST_P (HostedEditorSessionTest, ThreeInstancesGoOnWhateverOrderTheirWindowsClose)
@@ -116,7 +116,10 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
         juce::String children;
         for (int index = 0; index < 20; ++index)
         {
-            const auto value = index == 2 ? (float) unitProgram : index == restoredOutput ? outputOfRound (round) : index < 16 && index != 8 ? 0.5f : 0.0f;
+            const auto value = index == 2                 ? (float) unitProgram
+                               : index == restoredOutput  ? outputOfRound (round)
+                               : index < 16 && index != 8 ? 0.5f
+                                                          : 0.0f;
             children << "<Knob" << index << ">" << value << "</Knob" << index << ">";
         }
         return HostedState::chunkWith (children + "<AutoGain>0</AutoGain><DualMono>0</DualMono>");
@@ -127,29 +130,31 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
     std::atomic<double> longestBlockMs { 0.0 };
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    HostThread audio ([&]
-    {
-        buffer.clear();
-        const auto start = now();
-        instance.processBlock (buffer, midi);
-        longestBlockMs = std::max (longestBlockMs.load(), now() - start);
-        ++blocks;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    });
+    HostThread audio (
+        [&]
+        {
+            buffer.clear();
+            const auto start = now();
+            instance.processBlock (buffer, midi);
+            longestBlockMs = std::max (longestBlockMs.load(), now() - start);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        });
     auto* input = instance.getParameters()[automatedInput];
     auto* attack = instance.getParameters()[automatedAttack];
-    HostThread automation ([&]
-    {
-        const auto step = automations++;
-        input->setValue (0.01f * (float) (step % 100));
-        attack->setValue (0.01f * (float) ((step * 7) % 100));
-        std::this_thread::sleep_for (std::chrono::milliseconds (7));
-    },
-    [&]
-    {
-        input->setValue (lastInput);
-        attack->setValue (lastAttack);
-    });
+    HostThread automation (
+        [&]
+        {
+            const auto step = automations++;
+            input->setValue (0.01f * (float) (step % 100));
+            attack->setValue (0.01f * (float) ((step * 7) % 100));
+            std::this_thread::sleep_for (std::chrono::milliseconds (7));
+        },
+        [&]
+        {
+            input->setValue (lastInput);
+            attack->setValue (lastAttack);
+        });
 
     constexpr int rounds = 20;
     constexpr std::array<int, 5> openForMs { 0, 15, 60, 200, 400 };
@@ -172,12 +177,16 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
     automation.stop();
     const auto wholeSteps = [] (float value) { return (int) ((double) value * unitRange); };
     const auto lastOutput = outputOfRound (rounds - 1);
-    EXPECT_TRUE (PluginHost::pumpUntil ([&]
-    {
-        return unit.control (inputAddress).value == wholeSteps (lastInput) && unit.control (attackAddress).value == wholeSteps (lastAttack)
-               && unit.control (outputAddress).value == wholeSteps (lastOutput);
-    }, 8000)) << "the unit holds input " << unit.control (inputAddress).value << ", attack R " << unit.control (attackAddress).value
-              << ", output " << unit.control (outputAddress).value;
+    EXPECT_TRUE (PluginHost::pumpUntil (
+        [&]
+        {
+            return unit.control (inputAddress).value == wholeSteps (lastInput)
+                   && unit.control (attackAddress).value == wholeSteps (lastAttack)
+                   && unit.control (outputAddress).value == wholeSteps (lastOutput);
+        },
+        8000))
+        << "the unit holds input " << unit.control (inputAddress).value << ", attack R "
+        << unit.control (attackAddress).value << ", output " << unit.control (outputAddress).value;
 
     const auto saved = HostedState::current (instance, GetParam());
     EXPECT_NEAR (HostedState::knobText (saved, automatedInput).getDoubleValue(), lastInput, 1.0e-4);

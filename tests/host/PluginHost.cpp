@@ -63,14 +63,12 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::createUnprepared (double 
 
 juce::File PluginHost::pluginFileFor (Format format, const juce::File& binary)
 {
-    return format == Format::vst3 ? binary.getParentDirectory().getParentDirectory().getParentDirectory()
-                                  : binary;
+    return format == Format::vst3 ? binary.getParentDirectory().getParentDirectory().getParentDirectory() : binary;
 }
 
 juce::String PluginHost::formatName (Format format)
 {
-    return format == Format::vst3 ? juce::VST3PluginFormat::getFormatName()
-                                  : juce::VSTPluginFormat::getFormatName();
+    return format == Format::vst3 ? juce::VST3PluginFormat::getFormatName() : juce::VSTPluginFormat::getFormatName();
 }
 
 void PluginHost::pumpMessages (int milliseconds)

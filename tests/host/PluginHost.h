@@ -12,7 +12,11 @@
 class PluginHost
 {
 public:
-    enum class Format { vst3, vst2 };
+    enum class Format
+    {
+        vst3,
+        vst2
+    };
 
     // binary: the shared object that the build produced; for VST3 the one inside the bundle.
     PluginHost (Format format, const juce::File& binary);

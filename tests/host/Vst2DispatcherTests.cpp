@@ -101,10 +101,7 @@ Arrangement readArrangement (const Vst2::VstSpeakerArrangement& block)
 class Vst2Plugin
 {
 public:
-    explicit Vst2Plugin (juce::AudioPluginInstance& hostedInstance)
-        : effect (findEffect (hostedInstance))
-    {
-    }
+    explicit Vst2Plugin (juce::AudioPluginInstance& hostedInstance) : effect (findEffect (hostedInstance)) {}
 
     bool isValid() const noexcept { return effect != nullptr && effect->magic == Vst2::kEffectMagic; }
 
@@ -206,7 +203,8 @@ TEST_F (Vst2DispatcherTest, PinPropertiesHoldWhatTheWrapperWrites)
     {
         for (int pin = 0; pin < 2; ++pin)
         {
-            SCOPED_TRACE ((opcode == Vst2::effGetInputProperties ? "input pin " : "output pin ") + std::to_string (pin));
+            SCOPED_TRACE ((opcode == Vst2::effGetInputProperties ? "input pin " : "output pin ")
+                          + std::to_string (pin));
 
             // On the heap and exactly the struct's size, so that a write past it is caught.
             juce::HeapBlock<Vst2::VstPinProperties> properties (1, true);
@@ -214,7 +212,8 @@ TEST_F (Vst2DispatcherTest, PinPropertiesHoldWhatTheWrapperWrites)
 
             // FST leaves the pin flags undefined (all zero), so only the rest is checked.
             EXPECT_EQ (properties->arrangementType, Vst2::kSpeakerArrStereo);
-            EXPECT_TRUE (juce::String (properties->label).startsWith (opcode == Vst2::effGetInputProperties ? "Input" : "Output"))
+            EXPECT_TRUE (juce::String (properties->label)
+                             .startsWith (opcode == Vst2::effGetInputProperties ? "Input" : "Output"))
                 << properties->label;
         }
     }
@@ -325,7 +324,8 @@ TEST_F (Vst2DispatcherTest, SetAndGetThroughTheDispatcherStayInBounds)
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::string (c.name) + (sizing == Sizing::tight ? ", tight blocks" : ", blocks sized like JUCE's"));
+            SCOPED_TRACE (std::string (c.name)
+                          + (sizing == Sizing::tight ? ", tight blocks" : ", blocks sized like JUCE's"));
 
             const ArrangementBlock in (c.type, c.numChannels, sizing);
             const ArrangementBlock out (c.type, c.numChannels, sizing);
@@ -355,4 +355,4 @@ TEST_F (Vst2DispatcherTest, SetAndGetThroughTheDispatcherStayInBounds)
         }
     }
 }
-} // namespace
+}   // namespace

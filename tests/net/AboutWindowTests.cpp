@@ -95,11 +95,12 @@ protected:
     void SetUp() override
     {
         TestEnvironment::clearProductFolder();
-        ProgramLauncher::SetLauncher ([this] (const std::string& target)
-                                      {
-                                          opened.push_back (target);
-                                          return true;
-                                      });
+        ProgramLauncher::SetLauncher (
+            [this] (const std::string& target)
+            {
+                opened.push_back (target);
+                return true;
+            });
     }
 
     void TearDown() override
@@ -113,7 +114,7 @@ protected:
     std::vector<std::string> opened;
     NetTestSupport::Link first, second;
 };
-} // namespace
+}   // namespace
 
 // The texts are the instance's serial number and the product's version, taken when the window
 // opens; no serial number leaves the line's label alone. The window's picture has the logo on
@@ -231,7 +232,8 @@ TEST_F (AboutWindowTest, OpensNothingOnceItsInstanceHasClosed)
     EXPECT_TRUE (opened.empty());
 
     other->GetLinkButton().triggerClick();
-    EXPECT_TRUE (waitFor ([&] { return opened.size() == 1; }, closeTimeoutMs)) << "the other instance's link still opens";
+    EXPECT_TRUE (waitFor ([&] { return opened.size() == 1; }, closeTimeoutMs))
+        << "the other instance's link still opens";
 
     ASSERT_TRUE (close (window, false));
     EXPECT_EQ (filesBesideTheLog(), juce::StringArray());

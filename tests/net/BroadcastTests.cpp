@@ -48,7 +48,8 @@ std::vector<std::unique_ptr<SimulatedUnit>> startUnits (int count)
 struct ListeningInstance
 {
     std::shared_ptr<const ProductConstants> constants = std::make_shared<ProductConstants>();
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (constants.get(), SafeAndLoad::GuiSettingsWriter (constants.get()));
+    std::shared_ptr<GlobalData> data =
+        std::make_shared<GlobalData> (constants.get(), SafeAndLoad::GuiSettingsWriter (constants.get()));
     Broadcast broadcast { constants->GetShortName(), data };
 
     std::set<std::pair<std::string, std::string>> answers() const
@@ -67,7 +68,7 @@ struct ListeningInstance
         return found;
     }
 };
-} // namespace
+}   // namespace
 
 TEST (BroadcastDiscovery, FindsEveryUnitThatAnswersOnTheOneInterface)
 {
@@ -105,10 +106,10 @@ TEST (BroadcastDiscovery, FindsEveryUnitThatAnswersOnTheOneInterface)
 TEST (BroadcastDiscovery, ForeignAnswersDoNotCount)
 {
     const auto units = startUnits (5);
-    units[1]->setDiscoveryAnswerText ("{\"name\"}");                          // no name at all
-    units[2]->setDiscoveryAnswerText ("{\"name\":\"OTHERBOX 01\"}");         // another product
-    units[3]->setDiscoveryAnswerText ("VELMOR 03");                           // no colon, no quotes
-    units[4]->setDiscoveryAnswerText ("{\"name\":\"VELMOR 04");               // no closing quote
+    units[1]->setDiscoveryAnswerText ("{\"name\"}");                   // no name at all
+    units[2]->setDiscoveryAnswerText ("{\"name\":\"OTHERBOX 01\"}");   // another product
+    units[3]->setDiscoveryAnswerText ("VELMOR 03");                    // no colon, no quotes
+    units[4]->setDiscoveryAnswerText ("{\"name\":\"VELMOR 04");        // no closing quote
     ListeningInstance instance;
 
     instance.broadcast.BroadcastToAllInterfaces();
@@ -134,20 +135,21 @@ TEST (BroadcastDiscovery, AFloodOfAnswersFillsTheListsAndNoMore)
     }
     ASSERT_TRUE (hearing.isBound());
 
-    std::thread unit ([&]
-    {
-        sockaddr_in sender {};
-        if (! hearing.receive (2000, &sender))
-            return;
-        for (int i = 0; i < senders; ++i)
+    std::thread unit (
+        [&]
         {
-            for (int repeat = 0; repeat < 2; ++repeat)
-                answering[(size_t) i]->sendTo ("{\"name\":\"VELMOR " + std::to_string (i * 2 + repeat) + "\"}", plugInAddress,
-                                               ntohs (sender.sin_port));
-            if (i % 10 == 9)
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+            sockaddr_in sender {};
+            if (! hearing.receive (2000, &sender))
+                return;
+            for (int i = 0; i < senders; ++i)
+            {
+                for (int repeat = 0; repeat < 2; ++repeat)
+                    answering[(size_t) i]->sendTo ("{\"name\":\"VELMOR " + std::to_string (i * 2 + repeat) + "\"}",
+                                                   plugInAddress, ntohs (sender.sin_port));
+                if (i % 10 == 9)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
     ListeningInstance instance;
 
     instance.broadcast.BroadcastToAllInterfaces();
@@ -310,12 +312,13 @@ TEST (BroadcastStatus, InstancesWaitingOnOnePortEachHearTheirUnit)
     std::array<int, 3> heard {};
     std::vector<std::thread> fetchers;
     for (size_t i = 0; i < instances.size(); ++i)
-        fetchers.emplace_back ([&, i]
-        {
-            const auto expected = units[i < 2 ? 0 : 1]->statusText();
-            for (int fetch = 0; fetch < 20; ++fetch)
-                heard[i] += instances[i].broadcast.ReceiveStatus() == expected ? 1 : 0;
-        });
+        fetchers.emplace_back (
+            [&, i]
+            {
+                const auto expected = units[i < 2 ? 0 : 1]->statusText();
+                for (int fetch = 0; fetch < 20; ++fetch)
+                    heard[i] += instances[i].broadcast.ReceiveStatus() == expected ? 1 : 0;
+            });
     for (auto& fetcher : fetchers)
         fetcher.join();
 
@@ -348,14 +351,15 @@ TEST (BroadcastStatus, DatagramSizesAtTheLimit)
     for (const auto& c : cases)
     {
         std::atomic<bool> done { false };
-        std::thread sender ([&]
-        {
-            while (! done)
+        std::thread sender (
+            [&]
             {
-                unit.sendTo (c.sent, plugInAddress, statusPort);
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        });
+                while (! done)
+                {
+                    unit.sendTo (c.sent, plugInAddress, statusPort);
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
         EXPECT_EQ (instance.broadcast.ReceiveStatus(), c.received) << c.sent.size() << " bytes";
         done = true;
         sender.join();

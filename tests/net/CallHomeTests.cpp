@@ -73,7 +73,12 @@ protected:
     {
         auto worker = onWorker (check (today));
         std::atomic<bool> finished { false };
-        std::thread joiner ([&] { worker.join(); finished = true; });
+        std::thread joiner (
+            [&]
+            {
+                worker.join();
+                finished = true;
+            });
         EXPECT_TRUE (pumpUntil ([&] { return finished.load(); }, 15000));
         joiner.join();
         pump (50);   // a question posted at the end is on screen now
@@ -82,10 +87,11 @@ protected:
     const ScopedXErrorsIgnored xErrors;
     const RecordingLauncher launcher;
     ProductConstants constants;
-    std::shared_ptr<GlobalData> data = std::make_shared<GlobalData> (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
+    std::shared_ptr<GlobalData> data =
+        std::make_shared<GlobalData> (&constants, SafeAndLoad::GuiSettingsWriter (&constants));
     UpdateServer server;
 };
-} // namespace
+}   // namespace
 
 TEST_F (CallHomeTest, AutomaticCheckAsksOnceADayAndOpensThePageOnOk)
 {
@@ -133,8 +139,9 @@ TEST_F (CallHomeTest, AutomaticCheckWithoutASerialSendsNothing)
         TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde").deleteRecursively();
         data->SetSerial (serial);
         runAutomatic();
-        EXPECT_EQ (CoreTestSupport::readBytes (TestEnvironment::productFolder().getParentDirectory()
-                                                   .getChildFile ("Fernwalde/UpdateSettings.ini")), "346:::126");
+        EXPECT_EQ (CoreTestSupport::readBytes (TestEnvironment::productFolder().getParentDirectory().getChildFile (
+                       "Fernwalde/UpdateSettings.ini")),
+                   "346:::126");
     }
 
     data->SetSerial ("VEL1234567");
@@ -233,14 +240,16 @@ TEST_F (CallHomeTest, DownloadOpensTheLinkOfTheLastReply)
 
     server.setDefaultReply (UpdateServer::answering (200, UpdateServer::body (true, "/download/second")));
     check()->ManuelUpdate();
-    ASSERT_TRUE (pumpUntil ([first]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box != first)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE (pumpUntil (
+        [first]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+                    box != nullptr && box != first)
+                    return true;
+            return false;
+        }));
 
     ASSERT_TRUE (click (*first, "Download"));
     ASSERT_TRUE (pumpUntil ([this] { return ! launcher.targets().empty(); }));
@@ -315,7 +324,8 @@ TEST_F (CallHomeTest, TheRequestHasATimeOut)
 {
     server.setDefaultReply (UpdateServer::stalling());
     const auto start = std::chrono::steady_clock::now();
-    const auto reply = UpdateRequest::Send (server.baseAddress() + updatePath, UpdateRequest::Method::get, nullptr, 500);
+    const auto reply =
+        UpdateRequest::Send (server.baseAddress() + updatePath, UpdateRequest::Method::get, nullptr, 500);
     EXPECT_FALSE (reply.replied);
     EXPECT_LT (millisecondsSince (start), 5000);
 }
@@ -418,11 +428,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE (CallHomeTest::SetUp());
         TestEnvironment::clearProductFolder();
         const auto now = juce::Time::getCurrentTime();
-        const auto stamp = TestEnvironment::productFolder().getParentDirectory().getChildFile ("Fernwalde")
-                                                                                 .getChildFile ("UpdateSettings.ini");
+        const auto stamp = TestEnvironment::productFolder()
+                               .getParentDirectory()
+                               .getChildFile ("Fernwalde")
+                               .getChildFile ("UpdateSettings.ini");
         ASSERT_TRUE (stamp.getParentDirectory().createDirectory());
-        ASSERT_TRUE (stamp.replaceWithText (juce::String (now.getDayOfYear()) + ":::"
-                                            + juce::String (now.getYear() - 1900)));
+        ASSERT_TRUE (
+            stamp.replaceWithText (juce::String (now.getDayOfYear()) + ":::" + juce::String (now.getYear() - 1900)));
     }
 
     void TearDown() override
@@ -443,7 +455,8 @@ protected:
         window.processor = std::make_unique<VellmorinProcessor>();
         const auto link = window.processor->SharedLinkObjects();
         const DeviceDialogs::Instance instance { link.globalData, link.tcpip, link.constants };
-        menuAlone = std::make_unique<MousePopUpMenue> (instance, [processor = window.processor.get()] (std::function<void()> body)
+        menuAlone = std::make_unique<MousePopUpMenue> (instance,
+                                                       [processor = window.processor.get()] (std::function<void()> body)
                                                        { return processor->StartWorker (std::move (body)); });
         prepare (*menuAlone, link.globalData);
     }
@@ -477,18 +490,16 @@ protected:
     // The choice as the menu's timer carries it out: a message of its own.
     void chooseSearchForUpdate()
     {
-        juce::MessageManager::callAsync ([target = juce::WeakReference<MousePopUpMenue> (&menu())]
-        {
-            if (auto* chosenIn = target.get())
-                chosenIn->HandleChoice (MousePopUpMenue::searchForUpdateId);
-        });
+        juce::MessageManager::callAsync (
+            [target = juce::WeakReference<MousePopUpMenue> (&menu())]
+            {
+                if (auto* chosenIn = target.get())
+                    chosenIn->HandleChoice (MousePopUpMenue::searchForUpdateId);
+            });
     }
 
     // The menu's check and the instance's daily one have both ended.
-    bool noCheckRunning() const
-    {
-        return ! menu().IsUpdateCheckRunning() && ! instanceData->GetUpdateCheckRunning();
-    }
+    bool noCheckRunning() const { return ! menu().IsUpdateCheckRunning() && ! instanceData->GetUpdateCheckRunning(); }
 
     NetTestSupport::Link bare;
     WorkerThreads bareWorkers;
@@ -496,7 +507,7 @@ protected:
     std::unique_ptr<MousePopUpMenue> menuAlone;   // goes before its instance
     std::shared_ptr<GlobalData> instanceData;
 };
-} // namespace
+}   // namespace
 
 // With the server silent the menu returns at once and the message loop goes on; the box the
 // answer calls for comes once the server answers, and a second choice meanwhile starts no
@@ -511,12 +522,18 @@ TEST_F (ManualUpdateCheckTest, TheMessageThreadGoesOnWhileTheServerIsSilent)
         std::vector<std::string> buttons;
     };
     const Case cases[] = {
-        { "update", UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")),
-          "Plug-In update available", { "Download", "Cancel" } },
-        { "latest version", UpdateServer::answering (200, UpdateServer::body (false, "/download/v1")),
-          "Perfect", { "OK" } },
-        { "error page", UpdateServer::answering (404, "<html>404 Not Found</html>"),
-          "Server is unavailable", { "OK" } },
+        { "update",
+          UpdateServer::answering (200, UpdateServer::body (true, "/download/v2")),
+          "Plug-In update available",
+          { "Download", "Cancel" } },
+        { "latest version",
+          UpdateServer::answering (200, UpdateServer::body (false, "/download/v1")),
+          "Perfect",
+          { "OK" } },
+        { "error page",
+          UpdateServer::answering (404, "<html>404 Not Found</html>"),
+          "Server is unavailable",
+          { "OK" } },
     };
     ASSERT_NO_FATAL_FAILURE (openMenuOnSharedDataAlone());
 
@@ -532,8 +549,8 @@ TEST_F (ManualUpdateCheckTest, TheMessageThreadGoesOnWhileTheServerIsSilent)
         ASSERT_TRUE (asking.met) << "the check sent nothing";
         chooseSearchForUpdate();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto waiting = turnLoopUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= silenceMs(); },
-                                            15000 + silenceMs());
+        const auto waiting = turnLoopUntil (
+            [&] { return juce::Time::getMillisecondCounterHiRes() - start >= silenceMs(); }, 15000 + silenceMs());
         const auto longest = std::max (asking.longestMs, waiting.longestMs);
         RecordProperty (std::string ("longestTurnMs ") + c.name, juce::String (longest, 1).toStdString());
         EXPECT_LT (longest, longestHoldMs()) << "the message thread was held while the server was silent";

@@ -81,7 +81,7 @@ int entryHolding (juce::ComboBox& combo, const std::string& text)
             return i;
     return -1;
 }
-} // namespace
+}   // namespace
 
 // Two units, neither with the serial number the instance expects: the chooser names both by
 // name, serial and address. Choosing the second links it and stores it; Cancel and Escape
@@ -107,7 +107,8 @@ TEST_F (DeviceDialogTest, TheChooserOfUnitsWithAnotherSerialLinksTheChosenUnit)
         ASSERT_EQ (combo.getNumItems(), 2);
         const int entryB = entryHolding (combo, " Ip : " + unitB);
         ASSERT_GE (entryB, 0);
-        EXPECT_EQ (combo.getItemText (entryB), juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + unitB));
+        EXPECT_EQ (combo.getItemText (entryB),
+                   juce::String ("Device Name : VELMOR 01 Serial : VELMOR 01 Ip : " + unitB));
         ASSERT_TRUE (first.reachesView (ViewNoDevice));
         WindowSnapshots::save (*chooser, "chooser-other-serial");
 
@@ -183,7 +184,10 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
         ASSERT_TRUE (waitFor ([] { return openQuestion() == nullptr; }, answerTimeoutMs));
 
         const auto logged = [] (const char* message, int line)
-        { return NetTestSupport::logHas ("0:::" + std::string (message) + ":::MyAlertWindow:::" + std::to_string (line) + ":::"); };
+        {
+            return NetTestSupport::logHas ("0:::" + std::string (message)
+                                           + ":::MyAlertWindow:::" + std::to_string (line) + ":::");
+        };
         EXPECT_TRUE (logged ("Delete my altert window", c.lineBefore));
         EXPECT_TRUE (logged ("Delte my alert window done", c.lineAfter));
 
@@ -243,7 +247,8 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
     second.data().SetBroadcastCount (1);
     second.data().SetShowDevicesOccupiedAlert (true);
     ASSERT_TRUE (waitFor ([&] { return held (DeviceDialogs::Holder::deviceChoice) != choice; }, answerTimeoutMs));
-    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice)->getComboBoxComponent ("device")->getItemText (0), juce::String (unitB));
+    EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice)->getComboBoxComponent ("device")->getItemText (0),
+               juce::String (unitB));
     EXPECT_TRUE (second.data().GetWaitingForDeviceChoice());
     EXPECT_TRUE (waitFor ([&] { return ! data.GetWaitingForDeviceChoice(); }, answerTimeoutMs))
         << "the replaced chooser's instance waits no more";
@@ -270,7 +275,9 @@ TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 TEST_F (DeviceDialogTest, AVst2WindowClosedUnderItsChooserLeavesNothingOfItForLater)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST);
-    const juce::ScopeGuard nextPluginUnwrapped { [] { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); } };
+    const juce::ScopeGuard nextPluginUnwrapped { [] {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    } };
     first.open();
     ASSERT_TRUE (first.reachesView (ViewNoDevice));
 
@@ -346,7 +353,8 @@ TEST_F (DeviceDialogTest, TheStoredUnitAnsweringLateClosesTheChooserAndIsLinked)
     EXPECT_TRUE (second.data().GetAskedAboutOtherUnits());
 
     deviceB.setFault (SimulatedUnit::Fault::none);
-    EXPECT_TRUE (second.reachesView (ViewStereo, answerTimeoutMs)) << "the window stays on " << second.editor->GetViewMode();
+    EXPECT_TRUE (second.reachesView (ViewStereo, answerTimeoutMs))
+        << "the window stays on " << second.editor->GetViewMode();
     EXPECT_EQ (held (DeviceDialogs::Holder::deviceChoice), nullptr) << "the chooser stays open over the linked unit";
     EXPECT_FALSE (second.data().GetWaitingForDeviceChoice());
     EXPECT_FALSE (second.data().GetAskedAboutOtherUnits());
@@ -392,13 +400,17 @@ TEST_F (DeviceDialogTest, TheSecondInstanceAsksForAnOccupiedUnit)
             EXPECT_EQ (second.processor->GetTCPIP()->GetIP(), unitA);
             EXPECT_EQ (storedAddress (2), unitA);
             // The second instance takes the shared unit's positions, then drives it too.
-            const auto heard = [&] (const std::string& prefix) {
-                return waitFor ([&] {
-                    for (const auto& request : deviceA.receivedRequests())
-                        if (request.path.rfind (prefix, 0) == 0)
-                            return true;
-                    return false;
-                }, answerTimeoutMs);
+            const auto heard = [&] (const std::string& prefix)
+            {
+                return waitFor (
+                    [&]
+                    {
+                        for (const auto& request : deviceA.receivedRequests())
+                            if (request.path.rfind (prefix, 0) == 0)
+                                return true;
+                        return false;
+                    },
+                    answerTimeoutMs);
             };
             ASSERT_TRUE (heard ("/balance")) << "the second instance never recalled the unit";
             deviceA.clearReceived();

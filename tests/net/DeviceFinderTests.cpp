@@ -31,7 +31,8 @@ std::string finderLine (int code, const std::string& text)
 
 std::string settingsTextNamed (const std::string& name)
 {
-    const auto files = TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, juce::String (name) + ".txt");
+    const auto files =
+        TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, juce::String (name) + ".txt");
     return files.size() == 1 ? CoreTestSupport::readBytes (files.getFirst()) : std::string();
 }
 
@@ -124,7 +125,7 @@ std::string dinfoReplyOfLength (const std::string& text, size_t length)
     reply.resize (length);
     return reply;
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST (DeviceFinderSearch, WithoutAStoredAddressTheBroadcastLinksTheUnit)
@@ -214,7 +215,8 @@ TEST (DeviceFinderSearch, TheFirstPassingAnswerIsLinkedAndLaterOnesAreNeverConta
     auto& data = *instance.link.data;
     data.SetSerial ("VM00000002");
     {
-        OrderedAnswers answers ({ { "192.0.2.12", "VELMOR 03" }, { "192.0.2.11", "VELMOR 02" }, { "192.0.2.10", "VELMOR 01" } });
+        OrderedAnswers answers (
+            { { "192.0.2.12", "VELMOR 03" }, { "192.0.2.11", "VELMOR 02" }, { "192.0.2.10", "VELMOR 01" } });
         EXPECT_EQ (instance.find(), 1);
     }
 
@@ -380,11 +382,12 @@ TEST (DeviceFinderSearch, AQuitRequestEndsTheSearchAtOnce)
         auto& data = *instance.link.data;
         if (quitAfterMs == 0)
             data.SetPleaseExit();
-        std::thread quitter ([&]
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (quitAfterMs));
-            data.SetPleaseExit();
-        });
+        std::thread quitter (
+            [&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (quitAfterMs));
+                data.SetPleaseExit();
+            });
         const auto start = std::chrono::steady_clock::now();
 
         EXPECT_EQ (instance.find(), -99);
@@ -432,23 +435,27 @@ TEST (DeviceFinderChecks, TheDeviceInfoCheckOnExactReplies)
     };
     const auto named = "dname: \"VELMOR 07\", {SNR: \"VM00000007\"}";
     const Case cases[] = {
-        { "199 characters", "", dinfoReplyOfLength (named, 199), -1, finderLineStart (101, "Error in CheckRightDevice, length is 199 returned = HTTP/1.1 200 OK") },
+        { "199 characters", "", dinfoReplyOfLength (named, 199), -1,
+          finderLineStart (101, "Error in CheckRightDevice, length is 199 returned = HTTP/1.1 200 OK") },
         { "200 characters", "", dinfoReplyOfLength (named, 200), 1, "" },
         { "serial without the name", "VM00000007", dinfoReplyOfLength ("{SNR: \"VM00000007\"}", 200), -1, "" },
         { "name in lower case", "", dinfoReplyOfLength ("dname: \"velmor 07\"", 200), -1, "" },
-        { "name and serial outside their fields", "VM00000007", dinfoReplyOfLength ("xxVELMORyyVM00000007zz", 200), 1, "" },
+        { "name and serial outside their fields", "VM00000007", dinfoReplyOfLength ("xxVELMORyyVM00000007zz", 200), 1,
+          "" },
         { "right name, other serial", "VM00000001", dinfoReplyOfLength (named, 200), 2, "" },
-        { "not found page", "", dinfoReplyOfLength ("Error 404 VELMOR", 300), -1, finderLine (101, "Error in CheckRightDevice, find 404") },
+        { "not found page", "", dinfoReplyOfLength ("Error 404 VELMOR", 300), -1,
+          finderLine (101, "Error in CheckRightDevice, find 404") },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ScriptedServer server ("192.0.2.20", [&] (int connection)
-        {
-            if (! readRequest (connection).empty())
-                sendAll (connection, c.reply);
-        });
+        ScriptedServer server ("192.0.2.20",
+                               [&] (int connection)
+                               {
+                                   if (! readRequest (connection).empty())
+                                       sendAll (connection, c.reply);
+                               });
         ASSERT_TRUE (server.isListening());
         SearchingInstance instance;
         instance.link.data->SetSerial (c.storedSerial);
@@ -469,14 +476,16 @@ TEST (DeviceFinderChecks, AFailedSerialReadingKeepsTheStoredSerial)
 {
     // The check passes, then the unit breaks off: the link stands and the serial stays.
     int dinfoRequests = 0;
-    ScriptedServer server ("192.0.2.21", [&] (int connection)
-    {
-        const auto request = readRequest (connection);
-        if (request.find ("GET /dinfo") == 0 && ++dinfoRequests == 1)
-            sendAll (connection, dinfoReplyOfLength ("dname: \"VELMOR 01\", {SNR: \"VM00000001\"}", 300));
-        else if (request.find ("GET /info") == 0)
-            sendAll (connection, "HTTP/1.1 200 OK\r\n\r\n{\"port\": 70000}");
-    });
+    ScriptedServer server ("192.0.2.21",
+                           [&] (int connection)
+                           {
+                               const auto request = readRequest (connection);
+                               if (request.find ("GET /dinfo") == 0 && ++dinfoRequests == 1)
+                                   sendAll (connection,
+                                            dinfoReplyOfLength ("dname: \"VELMOR 01\", {SNR: \"VM00000001\"}", 300));
+                               else if (request.find ("GET /info") == 0)
+                                   sendAll (connection, "HTTP/1.1 200 OK\r\n\r\n{\"port\": 70000}");
+                           });
     ASSERT_TRUE (server.isListening());
     SearchingInstance instance;
     auto& data = *instance.link.data;

@@ -4,8 +4,8 @@
 // common, a middle and the largest GUI size are written next to the test log
 // (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
-#include "WindowTestSupport.h"
 #include "WindowSnapshots.h"
+#include "WindowTestSupport.h"
 
 #include "core/KnobIndex.h"
 #include "editor/WindowPictureCache.h"
@@ -61,13 +61,16 @@ protected:
     void expectPicturesFitTheirWidgets()
     {
         const auto& pictures = *editor().GetPanelPictures();
-        const auto pixels = [] (const juce::Image& image) { return juce::Point<int> (image.getWidth(), image.getHeight()); };
-        const auto area = [] (const juce::Component& widget) { return juce::Point<int> (widget.getWidth(), widget.getHeight()); };
+        const auto pixels = [] (const juce::Image& image)
+        { return juce::Point<int> (image.getWidth(), image.getHeight()); };
+        const auto area = [] (const juce::Component& widget)
+        { return juce::Point<int> (widget.getWidth(), widget.getHeight()); };
         EXPECT_EQ (pixels (pictures.frontPlate), area (editor()));
         for (int k = 1; k <= VellmorinEditor::faceCount; ++k)
             EXPECT_EQ (pixels (pictures.faces[(size_t) k]), area (editor().GetMeterFace (true, k))) << "face " << k;
         for (int k = 1; k <= VellmorinEditor::stripCount; ++k)
-            EXPECT_EQ (pixels (pictures.programStrips[(size_t) k]), area (editor().GetProgramStrip (true, k))) << "strip " << k;
+            EXPECT_EQ (pixels (pictures.programStrips[(size_t) k]), area (editor().GetProgramStrip (true, k)))
+                << "strip " << k;
 
         constexpr int fullKnobSide = 250;
         for (const auto& [index, frames] : { std::pair { KnobInputL, 180 }, std::pair { KnobMode, 12 } })
@@ -81,7 +84,7 @@ protected:
     SimulatedUnit unit { SimulatedUnit::Identity::at (unitAddress) };
     WindowTestSupport::WindowedInstance window;
 };
-} // namespace
+}   // namespace
 
 TEST_F (EditorPictureTest, AtEveryGuiSizeThePicturesHaveThePixelsOfTheirWidgets)
 {

@@ -4,8 +4,8 @@
 // view are written next to the test log (VELLMORIN_SNAPSHOTS names another folder).
 #include "NetTestSupport.h"
 #include "TestWaits.h"
-#include "WindowTestSupport.h"
 #include "WindowSnapshots.h"
+#include "WindowTestSupport.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -61,7 +61,8 @@ protected:
     // test paints as the screen would.
     bool waitForView (int view, int milliseconds = linkTimeoutMs)
     {
-        const bool reached = paintUntil ([&] { return editor->GetViewMode() == view && ! editor->ImagesLoading(); }, milliseconds);
+        const bool reached =
+            paintUntil ([&] { return editor->GetViewMode() == view && ! editor->ImagesLoading(); }, milliseconds);
         settle (100);
         return reached;
     }
@@ -69,11 +70,12 @@ protected:
     // Paints every 50 ms, as a screen would, until the condition holds.
     bool paintUntil (const std::function<bool()>& condition, int milliseconds)
     {
-        return TestWaits::waitUntil (condition, milliseconds, [this]
-        {
-            PluginHost::pumpMessages (50);
-            render();
-        });
+        return TestWaits::waitUntil (condition, milliseconds,
+                                     [this]
+                                     {
+                                         PluginHost::pumpMessages (50);
+                                         render();
+                                     });
     }
 
     void render() { editor->createComponentSnapshot (editor->getLocalBounds()); }
@@ -91,7 +93,7 @@ protected:
     std::unique_ptr<VellmorinProcessor> processor;
     std::unique_ptr<VellmorinEditor> editor;
 };
-} // namespace
+}   // namespace
 
 // With no unit on the network the window moves from the start view through loading to the
 // no-device view, which shows the address entry and nothing of the panel.
@@ -251,7 +253,8 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     startUnit();
     open();
     ASSERT_TRUE (waitForView (ViewStereo));
-    ASSERT_TRUE (paintUntil ([&] { return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 10000));
+    ASSERT_TRUE (
+        paintUntil ([&] { return editor->GetMeterFace (true, VellmorinEditor::statusFaceNumber).isVisible(); }, 10000));
 
     EXPECT_EQ (data().GetDBackId(), VellmorinEditor::statusFaceNumber);
     EXPECT_FALSE (editor->GetNeedle (true).isVisible());
@@ -269,12 +272,15 @@ TEST_F (EditorViewTest, ModeElevenShowsTheUnitsAddressOnTheStatusFace)
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ (editor->GetMacDigitLabel (k).getText(), macGroups[k]) << "group " << k;
     // The face the unit reported goes back to it once the window has it.
-    ASSERT_TRUE (paintUntil ([&] {
-        for (const auto& request : unit.receivedRequests())
-            if (request.path == "/knob?6/3")
-                return true;
-        return false;
-    }, 5000));
+    ASSERT_TRUE (paintUntil (
+        [&]
+        {
+            for (const auto& request : unit.receivedRequests())
+                if (request.path == "/knob?6/3")
+                    return true;
+            return false;
+        },
+        5000));
 
     knob (KnobMode).setValue (4.0, juce::sendNotificationSync);
     settle (200);
@@ -292,7 +298,10 @@ TEST_F (EditorViewTest, TheNeedleFollowsTheMeterValueBetweenItsStops)
     open();
     ASSERT_TRUE (waitForView (ViewStereo));
 
-    const struct { float vu, degrees; } cases[] = { { 0.0f, 27.0f }, { -10.0f, -6.0f }, { -19.4f, -37.0f }, { -32.0f, -37.0f } };
+    const struct
+    {
+        float vu, degrees;
+    } cases[] = { { 0.0f, 27.0f }, { -10.0f, -6.0f }, { -19.4f, -37.0f }, { -32.0f, -37.0f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.vu);
@@ -407,13 +416,18 @@ TEST_F (EditorViewTest, TheLayoutButtonsSwitchTheUnitsMode)
     ASSERT_TRUE (waitForView (ViewStereo));
     settle (300);
 
-    const auto modeSent = [&] (const std::string& pair) {
-        return paintUntil ([&] {
-            for (const auto& request : unit.receivedRequests())
-                if (request.path.rfind ("/knob?", 0) == 0 && ("/" + request.path.substr (6) + "/").find ("/" + pair + "/") != std::string::npos)
-                    return true;
-            return false;
-        }, 5000);
+    const auto modeSent = [&] (const std::string& pair)
+    {
+        return paintUntil (
+            [&]
+            {
+                for (const auto& request : unit.receivedRequests())
+                    if (request.path.rfind ("/knob?", 0) == 0
+                        && ("/" + request.path.substr (6) + "/").find ("/" + pair + "/") != std::string::npos)
+                        return true;
+                return false;
+            },
+            5000);
     };
 
     editor->GetDualMonoButton().triggerClick();
@@ -432,7 +446,8 @@ TEST_F (EditorViewTest, ClosingDuringASearchFromTheEntryReturnsAtOnce)
     // The loading view the search opens finds its spinner decoded, so that the close below
     // waits for the search alone: a picture being decoded is finished before the instance
     // closes, and under the sanitizers that takes seconds.
-    const auto spinner = WindowPictureCache::spinner (GuiScale::scaled (VellmorinEditor::spinnerSide, 0.1f), [] { return false; });
+    const auto spinner =
+        WindowPictureCache::spinner (GuiScale::scaled (VellmorinEditor::spinnerSide, 0.1f), [] { return false; });
     ASSERT_NE (spinner, nullptr);
 
     const char* octets[] = { "192", "0", "2", "99" };   // on the network, never answering

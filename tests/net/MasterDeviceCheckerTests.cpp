@@ -43,7 +43,7 @@ struct Master
     WorkerThreads workers;
     MasterDeviceChecker checker { workers, link.data, link.client, broadcast };
 };
-} // namespace
+}   // namespace
 
 TEST (MasterDeviceChecker, ListsTheUnitsThatAnswerAndThoseNoInstanceUses)
 {
@@ -67,7 +67,8 @@ TEST (MasterDeviceChecker, ListsTheUnitsThatAnswerAndThoseNoInstanceUses)
         std::vector<std::unique_ptr<SimulatedUnit>> units;
         for (size_t i = 0; i < c.answering.size(); ++i)
         {
-            units.push_back (std::make_unique<SimulatedUnit> (SimulatedUnit::Identity::at (c.answering[i], "VELMOR 0" + std::to_string (i + 1))));
+            units.push_back (std::make_unique<SimulatedUnit> (
+                SimulatedUnit::Identity::at (c.answering[i], "VELMOR 0" + std::to_string (i + 1))));
             ASSERT_TRUE (units.back()->start()) << units.back()->lastError();
         }
 
@@ -88,7 +89,8 @@ TEST (MasterDeviceChecker, ListsTheUnitsThatAnswerAndThoseNoInstanceUses)
         std::vector<std::string> found = listOf (data, &GlobalData::GetFoundDeviceIp, answered);
         std::sort (found.begin(), found.end());
         EXPECT_EQ (found, c.answering);
-        EXPECT_EQ (listOf (data, &GlobalData::GetDeviceListIp, answered), listOf (data, &GlobalData::GetFoundDeviceIp, answered));
+        EXPECT_EQ (listOf (data, &GlobalData::GetDeviceListIp, answered),
+                   listOf (data, &GlobalData::GetFoundDeviceIp, answered));
         EXPECT_EQ (listOf (data, &GlobalData::GetFreeDeviceIp, data.GetFreeDeviceCount()), c.expectedFree);
         if (answered > 0)
         {
@@ -142,7 +144,8 @@ TEST (MasterDeviceChecker, ChecksAgainEveryTenSeconds)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (master.checkOnce());
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInLog ("Check Device Thread ended") == 2; }, MasterDeviceChecker::checkIntervalMs + 3000));
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInLog ("Check Device Thread ended") == 2; },
+                                        MasterDeviceChecker::checkIntervalMs + 3000));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (elapsed, MasterDeviceChecker::checkIntervalMs);
     EXPECT_EQ (unit.discoveryRequestsReceived(), 2);

@@ -45,15 +45,15 @@ public:
         xtst = ::dlopen ("libXtst.so.6", RTLD_NOW);
         if (x11 == nullptr || xtst == nullptr)
             return;
-        openDisplay = (OpenDisplay) ::dlsym (x11, "XOpenDisplay");
-        closeDisplay = (CloseDisplay) ::dlsym (x11, "XCloseDisplay");
-        flush = (Flush) ::dlsym (x11, "XFlush");
-        motion = (Motion) ::dlsym (xtst, "XTestFakeMotionEvent");
-        button = (Button) ::dlsym (xtst, "XTestFakeButtonEvent");
-        query = (Query) ::dlsym (x11, "XQueryPointer");
-        root = (Root) ::dlsym (x11, "XDefaultRootWindow");
-        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr && button != nullptr
-            && query != nullptr && root != nullptr)
+        openDisplay = (OpenDisplay)::dlsym (x11, "XOpenDisplay");
+        closeDisplay = (CloseDisplay)::dlsym (x11, "XCloseDisplay");
+        flush = (Flush)::dlsym (x11, "XFlush");
+        motion = (Motion)::dlsym (xtst, "XTestFakeMotionEvent");
+        button = (Button)::dlsym (xtst, "XTestFakeButtonEvent");
+        query = (Query)::dlsym (x11, "XQueryPointer");
+        root = (Root)::dlsym (x11, "XDefaultRootWindow");
+        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr
+            && button != nullptr && query != nullptr && root != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -126,7 +126,8 @@ bool menuShowing()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != nullptr && window->getName() == "menu" && window->isVisible())
+        if (auto* window = desktop.getComponent (i);
+            window != nullptr && window->getName() == "menu" && window->isVisible())
             return true;
     return false;
 }
@@ -135,16 +136,19 @@ bool menuShowing()
 bool buttonsReleasedAndNothingModal()
 {
     return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
-        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+           && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
 }
 
 // What a failed press met, for the failure message.
 std::string stateOfTheButtons()
 {
-    return "buttons JUCE holds down: " + std::to_string (juce::ModifierKeys::currentModifiers.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers)
-         + ", modal components: " + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
-         + ", the active application: " + std::to_string (juce::Process::isForegroundProcess())
-         + ", a focused component: " + std::to_string (juce::Component::getCurrentlyFocusedComponent() != nullptr);
+    return "buttons JUCE holds down: "
+           + std::to_string (juce::ModifierKeys::currentModifiers.getRawFlags()
+                             & juce::ModifierKeys::allMouseButtonModifiers)
+           + ", modal components: "
+           + std::to_string (juce::ModalComponentManager::getInstance()->getNumModalComponents())
+           + ", the active application: " + std::to_string (juce::Process::isForegroundProcess())
+           + ", a focused component: " + std::to_string (juce::Component::getCurrentlyFocusedComponent() != nullptr);
 }
 
 bool menuOnTheDesktop()
@@ -189,7 +193,7 @@ const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu)
             return it.getItem().subMenu.get();
     return nullptr;
 }
-} // namespace
+}   // namespace
 
 // Only four decimal octets 0 to 255 make a web page address; anything else in the stored
 // address could open another host, a file or a command line.
@@ -201,12 +205,18 @@ TEST (MenuAddressCheck, OnlyAStrictDottedAddressPasses)
         bool valid;
     };
     const Case cases[] = {
-        { "192.0.2.10", true }, { "0.0.0.0", true }, { "255.255.255.255", true }, { "10.0.0.1", true },
-        { "192.0.2.256", false }, { "1.2.3", false }, { "1.2.3.4.5", false }, { "01.2.3.4", false },
-        { "1.2.3.04", false }, { " 1.2.3.4", false }, { "1.2.3.4 ", false }, { "1.2.3.4;rm", false },
-        { "$(x)", false }, { "", false }, { "1..2.3", false }, { "1.2.3.", false }, { ".1.2.3", false },
-        { "1.2.3.4/x", false }, { "1.2.3.-4", false }, { "1.2.3.1000", false }, { "0x1.2.3.4", false },
-        { "example.com", false }, { "1.2.3.4\n", false }, { "１.2.3.4", false },
+        { "192.0.2.10", true },      { "0.0.0.0", true },
+        { "255.255.255.255", true }, { "10.0.0.1", true },
+        { "192.0.2.256", false },    { "1.2.3", false },
+        { "1.2.3.4.5", false },      { "01.2.3.4", false },
+        { "1.2.3.04", false },       { " 1.2.3.4", false },
+        { "1.2.3.4 ", false },       { "1.2.3.4;rm", false },
+        { "$(x)", false },           { "", false },
+        { "1..2.3", false },         { "1.2.3.", false },
+        { ".1.2.3", false },         { "1.2.3.4/x", false },
+        { "1.2.3.-4", false },       { "1.2.3.1000", false },
+        { "0x1.2.3.4", false },      { "example.com", false },
+        { "1.2.3.4\n", false },      { "１.2.3.4", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (MousePopUpMenue::IsDottedIPv4 (c.text), c.valid) << '"' << c.text << '"';
@@ -227,10 +237,15 @@ TEST_F (MenuTest, TheMenuOffersTheListedUnitsButTheLinkedOne)
     const auto menu = first.menu().BuildMenu();
     const auto items = itemsOf (menu);
     ASSERT_EQ (items.size(), 9u);
-    const std::vector<std::pair<int, juce::String>> expected {
-        { 8, "Show IP Adress" }, { 9, "Open Vellmorin in browser" }, { 0, "Change Vellmorin" }, { -1, "" },
-        { 12, "Search for update" }, { -1, "" }, { 13, "Preferences" }, { -1, "" }, { 20, "About" }
-    };
+    const std::vector<std::pair<int, juce::String>> expected { { 8, "Show IP Adress" },
+                                                               { 9, "Open Vellmorin in browser" },
+                                                               { 0, "Change Vellmorin" },
+                                                               { -1, "" },
+                                                               { 12, "Search for update" },
+                                                               { -1, "" },
+                                                               { 13, "Preferences" },
+                                                               { -1, "" },
+                                                               { 20, "About" } };
     for (size_t i = 0; i < items.size(); ++i)
     {
         EXPECT_EQ (items[i].id, expected[i].first) << "item " << i;
@@ -281,25 +296,27 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
     const auto pointAt = [&] (juce::Component& target)
     {
         pointer.moveTo (target.getScreenBounds().getCentre());
-        const bool onTop = waitFor ([&]
-                                    {
-                                        editor.toFront (false);
-                                        return pointer.windowUnderPointer() == ours();
-                                    },
-                                    5000);
+        const bool onTop = waitFor (
+            [&]
+            {
+                editor.toFront (false);
+                return pointer.windowUnderPointer() == ours();
+            },
+            5000);
         EXPECT_TRUE (onTop) << "another window lies over the plug-in window";
     };
     // The hand trembles on a right press only: a left press that moved would drag the knob.
     const auto menuOpensUnderTheHand = [&] (int which)
     {
         int turns = 0;
-        return waitFor ([&]
-                        {
-                            if (which == 3 && ++turns % 25 == 0)
-                                pointer.tremble();
-                            return menuShowing();
-                        },
-                        which == 3 ? 3000 : 500);
+        return waitFor (
+            [&]
+            {
+                if (which == 3 && ++turns % 25 == 0)
+                    pointer.tremble();
+                return menuShowing();
+            },
+            which == 3 ? 3000 : 500);
     };
     std::string metAtThePress;
     const auto pressAt = [&] (juce::Component& target, int which)
@@ -309,7 +326,8 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
         pointer.press (which, true);
         const bool opened = menuOpensUnderTheHand (which);
         if (! opened)
-            metAtThePress += "; after the wait: " + stateOfTheButtons() + ", focused: " + std::to_string (editor.getPeer()->isFocused());
+            metAtThePress += "; after the wait: " + stateOfTheButtons()
+                             + ", focused: " + std::to_string (editor.getPeer()->isFocused());
         juce::PopupMenu::dismissAllActiveMenus();   // before the release, which could pick an item
         // The release must reach the plug-in's window, not a menu still on its way out: JUCE
         // would hold the button down and take the next press for a drag.
@@ -388,9 +406,11 @@ TEST_F (MenuTest, ChoosingAUnitLinksItInTheMasterAndInASlave)
         c.instance->menu().HandleChoice (c.id);
         EXPECT_EQ (data.GetDeviceIp(), chosen);
         EXPECT_EQ (data.GetInstanceDeviceIp (1), c.master ? chosen : instanceEntryBefore);
-        EXPECT_TRUE (NetTestSupport::logHas (std::to_string (20 + c.id - 30) + ":::" + chosen + ":::MousePopUpMenue:::"));
+        EXPECT_TRUE (
+            NetTestSupport::logHas (std::to_string (20 + c.id - 30) + ":::" + chosen + ":::MousePopUpMenue:::"));
 
-        EXPECT_TRUE (waitFor ([&] { return received (*c.target, "/dinfo") && received (*c.target, "/info"); }, answerTimeoutMs))
+        EXPECT_TRUE (
+            waitFor ([&] { return received (*c.target, "/dinfo") && received (*c.target, "/info"); }, answerTimeoutMs))
             << "the processor reads the chosen unit";
         EXPECT_TRUE (waitFor ([&] { return c.instance->processor->GetTCPIP()->GetIP() == chosen; }, answerTimeoutMs));
     }
@@ -417,22 +437,24 @@ TEST_F (MenuTest, TheBrowserItemOpensOnlyAPlainUnitAddress)
         data.SetDeviceIp (c.address);
         first.menu().HandleChoice (MousePopUpMenue::openInBrowserId);
         const auto opened = launcher.taken();
-        const auto expected = c.opens ? std::vector<std::string> { "http://" + std::string (c.address) } : std::vector<std::string> {};
+        const auto expected =
+            c.opens ? std::vector<std::string> { "http://" + std::string (c.address) } : std::vector<std::string> {};
         EXPECT_EQ (opened, expected);
     }
 
     data.SetDeviceIp (unitA);
     first.menu().HandleChoice (MousePopUpMenue::showIpAddressId);
     juce::AlertWindow* shown = nullptr;
-    ASSERT_TRUE (waitFor ([&]
-                          {
-                              for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-                                  if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                                      if (alert->getName() == "IP address")
-                                          shown = alert;
-                              return shown != nullptr;
-                          },
-                          answerTimeoutMs));
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    if (alert->getName() == "IP address")
+                        shown = alert;
+            return shown != nullptr;
+        },
+        answerTimeoutMs));
     EXPECT_EQ (shown->getDescription(), "IP address. " + juce::String (unitA));
     EXPECT_EQ (shown->getNumButtons(), 1);
     shown->triggerButtonClick ("OK");
@@ -463,7 +485,8 @@ TEST_F (MenuTest, EachAboutOpensAWindowOfItsOwn)
     {
         EXPECT_EQ (about->getName(), "About");
         EXPECT_TRUE (about->GetSerialText().contains ("VM00000042"));
-        EXPECT_TRUE (about->GetVersionText().contains (juce::String (first.processor->GetGlobalSettings()->GetVersion())));
+        EXPECT_TRUE (
+            about->GetVersionText().contains (juce::String (first.processor->GetGlobalSettings()->GetVersion())));
         EXPECT_TRUE (about->isAlwaysOnTop());
         EXPECT_EQ (about->getWidth(), AboutUs::width);
         EXPECT_EQ (about->getHeight(), AboutUs::height);

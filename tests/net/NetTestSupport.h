@@ -26,8 +26,8 @@
 
 namespace NetTestSupport
 {
-inline const std::string plugInAddress = "192.0.2.1";   // vtest0, the one broadcast interface
-inline const std::string nobodyAddress = "192.0.2.99";  // on vtest0's subnet, never answers
+inline const std::string plugInAddress = "192.0.2.1";    // vtest0, the one broadcast interface
+inline const std::string nobodyAddress = "192.0.2.99";   // on vtest0's subnet, never answers
 
 // One instance's worth of the objects the client needs.
 struct Link
@@ -168,7 +168,8 @@ public:
     bool sendTo (const std::string& bytes, const std::string& address, int port) const
     {
         const auto target = addressOf (address, port);
-        return ::sendto (fd, bytes.data(), bytes.size(), 0, (const sockaddr*) &target, sizeof (target)) == (ssize_t) bytes.size();
+        return ::sendto (fd, bytes.data(), bytes.size(), 0, (const sockaddr*) &target, sizeof (target))
+               == (ssize_t) bytes.size();
     }
 
     // The next datagram within limitMs, and its sender's address and port.
@@ -206,4 +207,4 @@ inline int linesInLog (const std::string& text)
         ++count;
     return count;
 }
-} // namespace NetTestSupport
+}   // namespace NetTestSupport

@@ -30,7 +30,8 @@ InstanceTables& tables()
 struct CommunicatingInstance
 {
     CommunicatingInstance()
-        : communication (std::make_unique<PluginCommunication> (workers, link.data, link.client, link.files, link.constants))
+        : communication (
+            std::make_unique<PluginCommunication> (workers, link.data, link.client, link.files, link.constants))
     {
     }
 
@@ -86,7 +87,7 @@ protected:
         tables().ResetForTests();
     }
 };
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST_F (PluginCommunicationTest, TheFirstIsMasterANumberIsNeverSharedAndTheLastResetsTheTables)
@@ -150,10 +151,14 @@ TEST_F (PluginCommunicationTest, OnlyEntriesOneToNinetyEightAreRead)
 {
     const CommunicatingInstance master;
     const CommunicatingInstance slave;
-    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+    ASSERT_TRUE (
+        waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
-    const struct { int entry, expected; } cases[] = { { -1, -1 }, { 0, -1 }, { 1, PluginCommunication::MsgRegister },
-                                                      { 19, 0 }, { 20, 0 }, { 98, 0 }, { 99, -1 } };
+    const struct
+    {
+        int entry, expected;
+    } cases[] = { { -1, -1 }, { 0, -1 }, { 1, PluginCommunication::MsgRegister }, { 19, 0 }, { 20, 0 },
+                  { 98, 0 },  { 99, -1 } };
     for (const auto& c : cases)
         EXPECT_EQ (PluginCommunication::GetMessage (c.entry), c.expected) << "entry " << c.entry;
     EXPECT_EQ (tables().GetMessage (1).sender, 2);
@@ -164,7 +169,8 @@ TEST_F (PluginCommunicationTest, AWaitingMessageIsNeitherReplacedNorHandledWhenU
 {
     const CommunicatingInstance master;
     const CommunicatingInstance slave;
-    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+    ASSERT_TRUE (
+        waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
     EXPECT_FALSE (slave.communication->SetMessage (PluginCommunication::MsgRequestIpAgain, 1));
 
     ASSERT_TRUE (master.communication->SetMessage (77, 2));
@@ -188,7 +194,8 @@ TEST_F (PluginCommunicationTest, AMasterThatCannotAnswerYetKeepsItsRole)
 
     EXPECT_TRUE (pumpUntil ([] { return linesInLog (":::Accept Register:::") == 3; }, 5000));
     for (const auto& slave : slaves)
-        EXPECT_TRUE (pumpUntil ([&] { return ! slave->data().GetDeviceFinderRunning(); }, 5000)) << "instance " << slave->number();
+        EXPECT_TRUE (pumpUntil ([&] { return ! slave->data().GetDeviceFinderRunning(); }, 5000))
+            << "instance " << slave->number();
     EXPECT_EQ (linesInLog ("Me is master"), 1);
 }
 
@@ -201,7 +208,8 @@ TEST_F (PluginCommunicationTest, TheMasterNeverWaitsForABusySlaveEntry)
     ASSERT_TRUE (master.communication->SetMessage (77, 2) == false) << "no live instance 2 yet";
     const CommunicatingInstance slave;
     ASSERT_TRUE (master.communication->SetMessage (77, 2));
-    ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+    ASSERT_TRUE (
+        waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     PluginHost::pumpMessages (600);
@@ -221,7 +229,8 @@ TEST_F (PluginCommunicationTest, NoOfferWhileTheMastersListsAreBeingMade)
     master.data().SetDeviceCheckDone (false);
     const CommunicatingInstance slave;
 
-    ASSERT_TRUE (pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }, 5000));
+    ASSERT_TRUE (
+        pumpUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRequestIp; }, 5000));
     PluginHost::pumpMessages (600);
     EXPECT_EQ (PluginCommunication::GetMessage (1), PluginCommunication::MsgRequestIp) << "the request waits";
     EXPECT_TRUE (slave.data().GetDeviceFinderRunning());
@@ -245,14 +254,32 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
         std::string stored;
         std::optional<std::string> answer;   // the question comes and this is the answer ("": gave up)
         bool occupiedQuestion;
-        std::string linked;                  // the address reported and stored; empty: none
+        std::string linked;   // the address reported and stored; empty: none
     };
     const Case cases[] = {
         { "stored unit offered", { unitA, unitB }, { unitA, unitB }, unitB, std::nullopt, false, unitB },
-        { "one unit offered, the stored one switched off", { unitA }, { unitA, unitB }, unitD, std::nullopt, false, unitA },
+        { "one unit offered, the stored one switched off",
+          { unitA },
+          { unitA, unitB },
+          unitD,
+          std::nullopt,
+          false,
+          unitA },
         { "the only unit offered is switched off", { unitD }, { unitD }, "", std::nullopt, false, "" },
-        { "several offered, none stored", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, unitB, false, unitB },
-        { "several offered, the user gives up", { unitA, unitB, unitC }, { unitA, unitB, unitC }, unitD, "", false, "" },
+        { "several offered, none stored",
+          { unitA, unitB, unitC },
+          { unitA, unitB, unitC },
+          unitD,
+          unitB,
+          false,
+          unitB },
+        { "several offered, the user gives up",
+          { unitA, unitB, unitC },
+          { unitA, unitB, unitC },
+          unitD,
+          "",
+          false,
+          "" },
         { "every unit in use", {}, { unitA, unitB }, unitD, unitB, true, unitB },
         { "every unit in use, no address chosen", {}, { unitA, unitB }, unitD, "", true, "" },
         { "one unit, in use, chosen", {}, { unitA }, unitD, unitA, true, unitA },
@@ -297,7 +324,8 @@ TEST_F (PluginCommunicationTest, TheSlaveLinksWhatItIsOfferedOrAsksTheUser)
         EXPECT_FALSE (data.GetDeviceFinderRunning());
         EXPECT_EQ (data.GetDeviceFound(), ! c.linked.empty());
         EXPECT_EQ (master->data().GetInstanceDeviceIp (2), c.linked);
-        EXPECT_EQ (HostedUnits::storedAddress (2), c.linked.empty() ? c.stored : c.linked) << "only a linked unit is stored";
+        EXPECT_EQ (HostedUnits::storedAddress (2), c.linked.empty() ? c.stored : c.linked)
+            << "only a linked unit is stored";
         if (! c.answer)
         {
             EXPECT_FALSE (data.GetShowChooseDeviceAlert());
@@ -345,7 +373,10 @@ TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
     auto second = std::make_unique<CommunicatingInstance>();
     const CommunicatingInstance third;
 
-    ASSERT_TRUE (pumpUntil ([&] { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; }, 5000));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        { return master.data().GetInstanceDeviceIp (2) == unitB && master.data().GetInstanceDeviceIp (3) == unitC; },
+        5000));
     EXPECT_EQ (master.data().GetInstanceIpCount(), 3);
 
     second.reset();
@@ -361,12 +392,14 @@ TEST_F (PluginCommunicationTest, EverySlaveMirrorsTheMastersDeviceListWithinTwoT
     master.data().SetDeviceListIp (2, unitB);
     master.data().SetDeviceListCount (2);
 
-    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 2; }, 2 * PluginCommunication::timerPeriodMs + 50));
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 2; },
+                            2 * PluginCommunication::timerPeriodMs + 50));
     EXPECT_EQ (slave.data().GetDeviceListIp (1), unitA);
     EXPECT_EQ (slave.data().GetDeviceListIp (2), unitB);
 
     master.data().SetDeviceListCount (1);
-    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 1; }, 2 * PluginCommunication::timerPeriodMs + 50));
+    EXPECT_TRUE (pumpUntil ([&] { return slave.data().GetDeviceListCount() == 1; },
+                            2 * PluginCommunication::timerPeriodMs + 50));
 }
 
 //==============================================================================
@@ -410,7 +443,8 @@ TEST_F (PluginCommunicationTest, AWaitingSlaveStopsWhenItsInstanceCloses)
         if (waitsForTheUser)
             ASSERT_TRUE (pumpUntil ([&] { return slave->data().GetWaitingForDeviceChoice(); }, 5000));
         else
-            ASSERT_TRUE (waitUntil ([] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
+            ASSERT_TRUE (waitUntil (
+                [] { return PluginCommunication::GetMessage (1) == PluginCommunication::MsgRegister; }, 2000));
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         (waitsForTheUser ? slave : other).reset();

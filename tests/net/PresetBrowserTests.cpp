@@ -21,11 +21,13 @@ using namespace PresetPageTesting;
 // the instance, whose timer loads it into the knobs and the host's parameters.
 TEST_F (PresetBrowserTest, ClickingAPresetSavedFromThePageLoadsItBack)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("Drums").createDirectory();
-        r.getChildFile ("Vocals").createDirectory();
-        writeFile (r.getChildFile ("Old.fxb"), "x");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("Drums").createDirectory();
+            r.getChildFile ("Vocals").createDirectory();
+            writeFile (r.getChildFile ("Old.fxb"), "x");
+        }));
     setKnobs (0.5, 0.75);
     ASSERT_NO_FATAL_FAILURE (save ("Warm"));
     ASSERT_TRUE (root.getChildFile ("Warm.fxb").existsAsFile());
@@ -151,17 +153,23 @@ TEST_F (PresetBrowserTest, APresetLoadedFromThePageReachesTheLinkedUnit)
     unit.setStatusInterval (30);
     ASSERT_TRUE (unit.start()) << unit.lastError();
     ASSERT_NO_FATAL_FAILURE (open());
-    ASSERT_TRUE (pumpUntil ([&] {
-        editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
-        return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
-    }, linkTimeoutMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
+            return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
+        },
+        linkTimeoutMs));
     PluginHost::pumpMessages (500);   // the recall is done
 
     editor->GetPresetsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] {
-        editor->createComponentSnapshot (editor->getLocalBounds());
-        return editor->GetViewMode() == ViewPresets;
-    }, waitMs));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            editor->createComponentSnapshot (editor->getLocalBounds());
+            return editor->GetViewMode() == ViewPresets;
+        },
+        waitMs));
     PluginHost::pumpMessages (100);
     EXPECT_TRUE (page().isVisible());
 
@@ -200,10 +208,12 @@ TEST_F (PresetBrowserTest, AClearedSelectionRequestsNoLoad)
 
 TEST_F (PresetBrowserTest, TheMenusOfferTheirItemsAndPasteFollowsTheClipboard)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("Folder").createDirectory();
-        writeFile (r.getChildFile ("File.fxb"), "x");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("Folder").createDirectory();
+            writeFile (r.getChildFile ("File.fxb"), "x");
+        }));
     auto* folderCell = cellOf (0, "Folder");
     auto* fileCell = cellOf (0, "File.fxb");
     ASSERT_NE (folderCell, nullptr);
@@ -211,15 +221,22 @@ TEST_F (PresetBrowserTest, TheMenusOfferTheirItemsAndPasteFollowsTheClipboard)
     EXPECT_TRUE (folderCell->IsFolder());
     EXPECT_FALSE (fileCell->IsFolder());
 
-    const auto backgroundMenu = [] (bool pasteEnabled) {
-        return std::vector<MenuItem> { { 1, "Rename", false }, { 2, "Open in file system", true },
-                                       { 4, "Paste", pasteEnabled }, { 5, "New folder", true } };
+    const auto backgroundMenu = [] (bool pasteEnabled)
+    {
+        return std::vector<MenuItem> { { 1, "Rename", false },
+                                       { 2, "Open in file system", true },
+                                       { 4, "Paste", pasteEnabled },
+                                       { 5, "New folder", true } };
     };
-    const auto folderMenu = [] (bool pasteEnabled) {
-        return std::vector<MenuItem> { { 1, "Rename", true }, { 2, "Open in file system", true }, { 4, "Paste", pasteEnabled } };
+    const auto folderMenu = [] (bool pasteEnabled)
+    {
+        return std::vector<MenuItem> { { 1, "Rename", true },
+                                       { 2, "Open in file system", true },
+                                       { 4, "Paste", pasteEnabled } };
     };
-    const std::vector<MenuItem> fileMenu { { 1, "Rename", true }, { 2, "Open in file system", true },
-                                           { 3, "Copy", true }, { 4, "Delete", true } };
+    const std::vector<MenuItem> fileMenu {
+        { 1, "Rename", true }, { 2, "Open in file system", true }, { 3, "Copy", true }, { 4, "Delete", true }
+    };
 
     EXPECT_EQ (itemsOf (column (0)->CreateBackgroundMenu()), backgroundMenu (false));
     EXPECT_EQ (itemsOf (folderCell->CreateMenu()), folderMenu (false));
@@ -254,8 +271,8 @@ TEST (PresetHostRows, RowsStackAndASecondPressAsksNothing)
     PresetBrowserState state;
     PresetHost host;
     for (int i = 0; i < 3; ++i)
-        host.AddItem (std::make_unique<PresetItem> (state, "p" + juce::String (i), "/presets/p" + juce::String (i) + ".fxb",
-                                                    i == 0, 1, i));
+        host.AddItem (std::make_unique<PresetItem> (state, "p" + juce::String (i),
+                                                    "/presets/p" + juce::String (i) + ".fxb", i == 0, 1, i));
     host.setScale (1.0f);
     EXPECT_EQ (host.getWidth(), 260);
     EXPECT_EQ (host.getHeight(), 102);
@@ -287,10 +304,13 @@ TEST (PresetHostRows, RowsStackAndASecondPressAsksNothing)
 // places scaled as v * s + v.
 TEST_F (PresetBrowserTest, ThePageFollowsTheGuiSize)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("Drums").createDirectory();
-        writeFile (r.getChildFile ("Warm.fxb"), "x");
-    }, 1.0f));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("Drums").createDirectory();
+            writeFile (r.getChildFile ("Warm.fxb"), "x");
+        },
+        1.0f));
     page().setScale (1.0f);
 
     EXPECT_EQ (column (0)->getBounds(), juce::Rectangle<int> (14, 10, 300, 418));
@@ -312,7 +332,7 @@ struct PaintCountingWindow : HostedDisplay::HostWindow
     void paintOverChildren (juce::Graphics&) override { ++paints; }
     int paints = 0;
 };
-} // namespace
+}   // namespace
 
 // The page is painted when something on it changes, and not while it is left alone with a
 // linked unit streaming its status and swinging its meters: neither after it opened, nor after
@@ -325,22 +345,27 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
     unit.setControl (UnitProtocol::KNOB_ADDR_MODE, { 3, 23, 0, 0, 0 });
     unit.setStatusInterval (30);
     ASSERT_TRUE (unit.start()) << unit.lastError();
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("Drums").createDirectory();
-        for (int i = 0; i < 40; ++i)
-            writeFile (r.getChildFile ("Preset " + juce::String (i) + ".fxb"), "x");
-    }));
-    ASSERT_TRUE (pumpUntil ([&] {
-        editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
-        return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
-    }, linkTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("Drums").createDirectory();
+            for (int i = 0; i < 40; ++i)
+                writeFile (r.getChildFile ("Preset " + juce::String (i) + ".fxb"), "x");
+        }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            editor->createComponentSnapshot (editor->getLocalBounds());   // painting applies the views
+            return editor->GetViewMode() == ViewStereo && ! editor->ImagesLoading();
+        },
+        linkTimeoutMs));
 
     // Away from the places where other tests open theirs; one that covers it for a while asks
     // for no paint, as the server keeps the window's contents.
     PaintCountingWindow window (*editor, { 360, 500 });
     editor->GetPresetsButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return editor->GetViewMode() == ViewPresets && page().HasBackground(); },
-                            linkTimeoutMs));
+    ASSERT_TRUE (
+        pumpUntil ([&] { return editor->GetViewMode() == ViewPresets && page().HasBackground(); }, linkTimeoutMs));
 
     int swing = 0;
     const auto swingMeters = [&] (int milliseconds)
@@ -382,12 +407,16 @@ TEST_F (PresetBrowserTest, APageLeftAloneOnTheDisplayIsNotPaintedAgain)
     };
     const Case cases[] {
         { "opened", [] { return true; } },
-        { "the unit's Mode turned by hand", [&] {
+        { "the unit's Mode turned by hand",
+          [&]
+          {
               unit.setControl (UnitProtocol::KNOB_ADDR_MODE, { 6, 23, 0, 0, 0 });
               unit.setMovedByHand (UnitProtocol::KNOB_ADDR_MODE, true);
               return pumpUntil ([&] { return data().GetProgramNumber() == 7; }, waitMs);
           } },
-        { "a resize", [&] {
+        { "a resize",
+          [&]
+          {
               data().SetResizeRequest (true);
               return pumpUntil ([&] { return ! data().GetResizeRequest(); }, waitMs);
           } },

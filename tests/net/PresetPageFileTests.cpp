@@ -31,9 +31,15 @@ struct PasteCase
     bool answerOk;
 };
 
-void PrintTo (const PasteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo (const PasteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-std::string nameOf (const testing::TestParamInfo<PasteCase>& paste) { return paste.param.name; }
+std::string nameOf (const testing::TestParamInfo<PasteCase>& paste)
+{
+    return paste.param.name;
+}
 
 class PresetPasteTest : public PresetBrowserTest, public testing::WithParamInterface<PasteCase>
 {
@@ -45,18 +51,20 @@ const PasteCase pasteCases[] = {
     { "FolderCellCancel", true, false },
     { "FolderCellOk", true, true },
 };
-} // namespace
+}   // namespace
 
 // A paste onto an existing name asks first, with the texts of the menu it came from;
 // "Cancel" leaves the target as it was, "OK" replaces its contents with the copied bytes.
 TEST_P (PresetPasteTest, PastingOntoAnExistingNameAsksFirst)
 {
     const auto& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        writeFile (r.getChildFile ("Source/a.fxb"), "copied");
-        writeFile (r.getChildFile ("Dest/a.fxb"), "old");
-        writeFile (r.getChildFile ("a.fxb"), "old");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+            writeFile (r.getChildFile ("Dest/a.fxb"), "old");
+            writeFile (r.getChildFile ("a.fxb"), "old");
+        }));
     ASSERT_TRUE (press (0, "Source"));
     auto* copied = cellOf (1, "a.fxb");
     ASSERT_NE (copied, nullptr);
@@ -101,10 +109,12 @@ INSTANTIATE_TEST_SUITE_P (Answers, PresetPasteTest, testing::ValuesIn (pasteCase
 // when the question opened, and touches nothing else.
 TEST_F (PresetBrowserTest, AnsweringAPasteQuestionAfterTheWindowClosedPastesOnly)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        writeFile (r.getChildFile ("Source/a.fxb"), "copied");
-        writeFile (r.getChildFile ("Dest/a.fxb"), "old");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+            writeFile (r.getChildFile ("Dest/a.fxb"), "old");
+        }));
     ASSERT_TRUE (press (0, "Source"));
     auto* copied = cellOf (1, "a.fxb");
     ASSERT_NE (copied, nullptr);
@@ -146,10 +156,12 @@ TEST_F (PresetBrowserTest, APasteThatCannotCopyLeavesTheTargetIntact)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-            writeFile (r.getChildFile ("Source/a.fxb"), "copied");
-            writeFile (r.getChildFile ("a.fxb"), "old");
-        }));
+        ASSERT_NO_FATAL_FAILURE (open (
+            [] (const juce::File& r)
+            {
+                writeFile (r.getChildFile ("Source/a.fxb"), "copied");
+                writeFile (r.getChildFile ("a.fxb"), "old");
+            }));
         const auto pasteFolder = c.deleteCopiedFirst ? root : root.getChildFile ("Source");
         ASSERT_TRUE (press (0, "Source"));
         auto* copied = cellOf (1, "a.fxb");
@@ -175,7 +187,8 @@ TEST_F (PresetBrowserTest, APasteThatCannotCopyLeavesTheTargetIntact)
             const auto buttons = buttonTextsOf (*box);
             ASSERT_FALSE (buttons.empty());
             pressButton (*box, buttons.front());
-            ASSERT_TRUE (pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }, waitMs));
+            ASSERT_TRUE (
+                pumpUntil ([] { return PresetQuestion::FindOpen ("Preset already exists") == nullptr; }, waitMs));
         }
         tick();
         EXPECT_EQ (treeOf (root), before);
@@ -235,17 +248,13 @@ bool oddEntryMake (OddEntryKind kind, const juce::File& file, const juce::File& 
     const auto path = file.getFullPathName().toStdString();
     switch (kind)
     {
-        case OddEntryKind::namedPipe:
-            return ::mkfifo (path.c_str(), 0644) == 0;
-        case OddEntryKind::linkToDevZero:
-            return ::symlink ("/dev/zero", path.c_str()) == 0;
+        case OddEntryKind::namedPipe: return ::mkfifo (path.c_str(), 0644) == 0;
+        case OddEntryKind::linkToDevZero: return ::symlink ("/dev/zero", path.c_str()) == 0;
         case OddEntryKind::fileOverTheBound:
             return aPreset.moveFileTo (file)
                    && ::truncate (path.c_str(), (off_t) SettingsDocument::largestPresetFileBytes + 1) == 0;
-        case OddEntryKind::linkToFolder:
-            return aFolder.createSymbolicLink (file, false);
-        case OddEntryKind::socket:
-            return oddEntryMakeSocket (file);
+        case OddEntryKind::linkToFolder: return aFolder.createSymbolicLink (file, false);
+        case OddEntryKind::socket: return oddEntryMakeSocket (file);
     }
     return false;
 }
@@ -270,7 +279,8 @@ std::map<std::string, std::string> oddEntriesSnapshot (const juce::File& root)
         {
             std::ostringstream bytes;
             bytes << std::ifstream (entry.path(), std::ios::binary).rdbuf();
-            shown = std::to_string (bytes.str().size()) + " bytes, hash " + std::to_string (std::hash<std::string>() (bytes.str()));
+            shown = std::to_string (bytes.str().size()) + " bytes, hash "
+                    + std::to_string (std::hash<std::string>() (bytes.str()));
         }
         else
         {
@@ -294,7 +304,7 @@ double oddEntryLongestStepUntil (const std::function<bool()>& condition)
     }
     return longest;
 }
-} // namespace
+}   // namespace
 
 // What a careless script may leave in the preset folder is listed (a link to a folder is not,
 // as any link to a folder), but a click on it and a paste of it come back at once, apply
@@ -312,10 +322,12 @@ TEST_F (PresetBrowserTest, EntriesThatAreNoPresetFileLoadAndPasteNothing)
     };
     constexpr double promptMs = 100.0;
 
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("Dest").createDirectory();
-        writeFile (r.getChildFile ("Folder/inside.fxb"), "x");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("Dest").createDirectory();
+            writeFile (r.getChildFile ("Folder/inside.fxb"), "x");
+        }));
     setKnobs (0.3, 0.6);
     ASSERT_NO_FATAL_FAILURE (save ("Padded"));
     setKnobs (0.5, 0.75);
@@ -385,19 +397,24 @@ TEST_F (PresetBrowserTest, EntriesThatAreNoPresetFileLoadAndPasteNothing)
 // "New folder" lists the folder selected with its name open for typing; Return renames it.
 TEST_F (PresetBrowserTest, ANewFolderOpensItsNameAndReturnRenamesIt)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        r.getChildFile ("untitled folder").createDirectory();
-        writeFile (r.getChildFile ("p.fxb"), "x");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            r.getChildFile ("untitled folder").createDirectory();
+            writeFile (r.getChildFile ("p.fxb"), "x");
+        }));
     column (0)->HandleBackgroundMenuResult (TableDemoComponent::newFolderItem, root.getFullPathName(), {});
     EXPECT_TRUE (root.getChildFile ("untitled folder 1").isDirectory());
 
     Cell* cell = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] {
-        page().timerCallback();
-        cell = cellOf (0, "untitled folder 1");
-        return cell != nullptr && cell->isBeingEdited();
-    }, 2000));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            page().timerCallback();
+            cell = cellOf (0, "untitled folder 1");
+            return cell != nullptr && cell->isBeingEdited();
+        },
+        2000));
     EXPECT_TRUE (column (0)->GetTable().isRowSelected (rowOf (*column (0), "untitled folder 1")));
     EXPECT_EQ (column (1), nullptr) << "the new folder's selection opens nothing";
 
@@ -412,10 +429,12 @@ TEST_F (PresetBrowserTest, ANewFolderOpensItsNameAndReturnRenamesIt)
 // name. The same edit to a free name renames.
 TEST_F (PresetBrowserTest, RenamingOntoAnExistingNameKeepsBoth)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        writeFile (r.getChildFile ("a.fxb"), "a");
-        writeFile (r.getChildFile ("b.fxb"), "b");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            writeFile (r.getChildFile ("a.fxb"), "a");
+            writeFile (r.getChildFile ("b.fxb"), "b");
+        }));
     auto* cell = cellOf (0, "a.fxb");
     ASSERT_NE (cell, nullptr);
     ASSERT_NO_FATAL_FAILURE (typeAndReturn (*cell, "b.fxb"));
@@ -442,11 +461,13 @@ TEST_F (PresetBrowserTest, RenamingOntoAnExistingNameKeepsBoth)
 // click in the leftmost of them brings the shallower ones back.
 TEST_F (PresetBrowserTest, DeepFoldersKeepTheDeepestThreeColumnsInView)
 {
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        writeFile (r.getChildFile ("L1/L2/L3/L4/L5/deepest.fxb"), "x");
-        writeFile (r.getChildFile ("L1/one.fxb"), "x");
-        writeFile (r.getChildFile ("top.fxb"), "x");
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            writeFile (r.getChildFile ("L1/L2/L3/L4/L5/deepest.fxb"), "x");
+            writeFile (r.getChildFile ("L1/one.fxb"), "x");
+            writeFile (r.getChildFile ("top.fxb"), "x");
+        }));
 
     const char* levels[] = { "L1", "L2", "L3", "L4", "L5" };
     for (int c = 0; c < 5; ++c)
@@ -498,12 +519,14 @@ TEST_F (PresetBrowserTest, DeepFoldersKeepTheDeepestThreeColumnsInView)
 TEST_F (PresetBrowserTest, AFolderOfManyPresetsListsThemAll)
 {
     constexpr int folders = 5, presets = 120;
-    ASSERT_NO_FATAL_FAILURE (open ([] (const juce::File& r) {
-        for (int i = 0; i < folders; ++i)
-            r.getChildFile ("Many/d" + juce::String (i)).createDirectory();
-        for (int i = 0; i < presets; ++i)
-            writeFile (r.getChildFile ("Many/p" + juce::String (i).paddedLeft ('0', 3) + ".fxb"), juce::String (i));
-    }));
+    ASSERT_NO_FATAL_FAILURE (open (
+        [] (const juce::File& r)
+        {
+            for (int i = 0; i < folders; ++i)
+                r.getChildFile ("Many/d" + juce::String (i)).createDirectory();
+            for (int i = 0; i < presets; ++i)
+                writeFile (r.getChildFile ("Many/p" + juce::String (i).paddedLeft ('0', 3) + ".fxb"), juce::String (i));
+        }));
     ASSERT_TRUE (press (0, "Many"));
     auto* many = column (1);
     ASSERT_NE (many, nullptr);

@@ -54,7 +54,8 @@ inline std::map<juce::String, juce::String> treeOf (const juce::File& root)
     for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
     {
         const auto& file = entry.getFile();
-        tree[file.getRelativePathFrom (root)] = file.isDirectory() ? juce::String ("<folder>") : file.loadFileAsString();
+        tree[file.getRelativePathFrom (root)] =
+            file.isDirectory() ? juce::String ("<folder>") : file.loadFileAsString();
     }
     return tree;
 }
@@ -64,8 +65,21 @@ inline juce::MouseEvent pressOn (juce::Component& target, juce::ModifierKeys mod
 {
     const auto centre = target.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, centre, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             centre,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &target,
+             &target,
+             now,
+             centre,
+             now,
+             1,
+             false };
 }
 
 using GuiTestSupport::buttonTextsOf;
@@ -158,7 +172,8 @@ protected:
         page().GetNameEditor().setText (typedName, juce::sendNotification);
         page().GetSaveButton().triggerClick();
         PluginHost::pumpMessages (30);   // the click is delivered as a message
-        ASSERT_TRUE (pumpUntil ([&] { return ! data().GetSavePresetRequest() && ! data().GetPresetListChanged(); }, waitMs));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return ! data().GetSavePresetRequest() && ! data().GetPresetListChanged(); }, waitMs));
         tick();
     }
 
@@ -186,7 +201,7 @@ protected:
     bool knobsAre (double input, double threshold)
     {
         return juce::approximatelyEqual (knob (KnobInputL).getValue(), input)
-            && juce::approximatelyEqual (knob (KnobThresholdL).getValue(), threshold);
+               && juce::approximatelyEqual (knob (KnobThresholdL).getValue(), threshold);
     }
 
     juce::File root;
@@ -194,4 +209,4 @@ protected:
     std::unique_ptr<VellmorinEditor> editor;
     PresetMain* presetPage = nullptr;
 };
-} // namespace PresetPageTesting
+}   // namespace PresetPageTesting

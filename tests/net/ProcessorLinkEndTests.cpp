@@ -26,7 +26,10 @@ struct LostUnitCase
     ViewMode viewBefore, viewAfter;
 };
 
-void PrintTo (const LostUnitCase& lost, std::ostream* out) { *out << lost.name; }
+void PrintTo (const LostUnitCase& lost, std::ostream* out)
+{
+    *out << lost.name;
+}
 
 class ProcessorLostUnitTest : public ProcessorSyncTest, public testing::WithParamInterface<LostUnitCase>
 {
@@ -38,7 +41,7 @@ const LostUnitCase lostUnitCases[] = {
     { "StoppedWhileTheEditorShowsTheStereoView", false, true, ViewStereo, ViewNoDevice },
     { "StoppedWhileTheEditorShowsTheDualMonoView", false, true, ViewDualMono, ViewDualMono },
 };
-} // namespace
+}   // namespace
 
 // More than ten fetches without a datagram lead to a probe; only a failed probe loses the
 // unit, and only an editor in the stereo view is asked to show the no-device view. An open
@@ -91,8 +94,7 @@ TEST_P (ProcessorLostUnitTest, SilenceLeadsToAProbeThatDecidesTheLink)
     EXPECT_EQ (data().GetViewMode(), lost.viewAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ProcessorLostUnitTest, testing::ValuesIn (lostUnitCases),
-                          nameOf<LostUnitCase>);
+INSTANTIATE_TEST_SUITE_P (Cases, ProcessorLostUnitTest, testing::ValuesIn (lostUnitCases), nameOf<LostUnitCase>);
 
 //==============================================================================
 // Closing.

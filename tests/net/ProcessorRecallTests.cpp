@@ -28,7 +28,10 @@ struct RecallCase
     int bypass = 0;
 };
 
-void PrintTo (const RecallCase& recall, std::ostream* out) { *out << recall.name; }
+void PrintTo (const RecallCase& recall, std::ostream* out)
+{
+    *out << recall.name;
+}
 
 class ProcessorRecallTest : public ProcessorSyncTest, public testing::WithParamInterface<RecallCase>
 {
@@ -38,16 +41,23 @@ const RecallCase recallCases[] = {
     { "DualMonoAndEdgesOfTheRange",
       {
           { KNOB_ADDR_INPUT, { 300, 1023, 0, 0, 0 } },
-          { KNOB_ADDR_ATTACK, { 5, 5, 5, 0, 0 } },          // no range: no division by zero
-          { KNOB_ADDR_MODE, { 12, 23, 0, 0, 0 } },          // dual mono, program 0
-          { KNOB_ADDR_OUTPUT, { 150, 200, 100, 0, 0 } },    // minimum above zero
-          { KNOB_ADDR_THRESH, { 2000, 1023, 0, 0, 0 } },    // above the maximum: clamped
+          { KNOB_ADDR_ATTACK, { 5, 5, 5, 0, 0 } },         // no range: no division by zero
+          { KNOB_ADDR_MODE, { 12, 23, 0, 0, 0 } },         // dual mono, program 0
+          { KNOB_ADDR_OUTPUT, { 150, 200, 100, 0, 0 } },   // minimum above zero
+          { KNOB_ADDR_THRESH, { 2000, 1023, 0, 0, 0 } },   // above the maximum: clamped
           { KNOB_ADDR_INPUT2, { 1023, 1023, 0, 0, 0 } },
           { KNOB_ADDR_BYPASS, { 1, 1, 0, 0, 0 } },
           { KNOB_ADDR_AUTOGAIN, { 255, 255, 0, 0, 0 } },
       },
-      { { KnobInputL, 0.29 }, { KnobAttackL, 0.0 }, { KnobMode, 0.0 }, { KnobOutputL, 0.5 }, { KnobThresholdL, 1.0 }, { KnobInputR, 1.0 } },
-      true, true, 1 },
+      { { KnobInputL, 0.29 },
+        { KnobAttackL, 0.0 },
+        { KnobMode, 0.0 },
+        { KnobOutputL, 0.5 },
+        { KnobThresholdL, 1.0 },
+        { KnobInputR, 1.0 } },
+      true,
+      true,
+      1 },
     { "StereoWithEverythingOff",
       {
           { KNOB_ADDR_INPUT, { 511, 1023, 0, 0, 0 } },
@@ -57,9 +67,11 @@ const RecallCase recallCases[] = {
           { KNOB_ADDR_AUTOGAIN, { 0, 255, 0, 0, 0 } },
       },
       { { KnobInputL, 0.5 }, { KnobMode, 11.0 }, { KnobAttackR, 0.25 } },
-      false, false, 0 },
+      false,
+      false,
+      0 },
 };
-} // namespace
+}   // namespace
 
 // The recall takes the unit's positions and the unit's own states quietly, and nothing goes
 // back: the unit's controls stay exactly as they were.
@@ -92,8 +104,7 @@ TEST_P (ProcessorRecallTest, TheInstanceTakesTheUnitsPositionsAndSendsNothingBac
     EXPECT_EQ (unitValues(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P (Units, ProcessorRecallTest, testing::ValuesIn (recallCases),
-                          nameOf<RecallCase>);
+INSTANTIATE_TEST_SUITE_P (Units, ProcessorRecallTest, testing::ValuesIn (recallCases), nameOf<RecallCase>);
 
 // A status that stops after its rows is no status: the recall waits for a complete one.
 TEST_F (ProcessorSyncTest, TheRecallWaitsForTheUnitsFirstCompleteStatus)

@@ -35,9 +35,9 @@ TEST_F (ProcessorSyncTest, HostAutomationWithoutAnEditorReachesTheUnitInItsScale
     };
     const Automation automations[] = {
         { KnobInputL, 0.5f, KNOB_ADDR_INPUT, { 0, 1023, 0 }, "/knob?2/511.5", 511 },
-        { KnobAttackL, 0.5f, KNOB_ADDR_ATTACK, { 5, 5, 5 }, "/knob?0/5", 5 },               // no range
-        { KnobOutputL, 1.0f, KNOB_ADDR_OUTPUT, { 0, 1023, 0 }, "/knob?3/1023", 1023 },      // the top is the maximum
-        { KnobThresholdL, 0.7f, KNOB_ADDR_THRESH, { 0, 1000, 0 }, "/knob?8/700", 700 },     // not 699.99998
+        { KnobAttackL, 0.5f, KNOB_ADDR_ATTACK, { 5, 5, 5 }, "/knob?0/5", 5 },             // no range
+        { KnobOutputL, 1.0f, KNOB_ADDR_OUTPUT, { 0, 1023, 0 }, "/knob?3/1023", 1023 },    // the top is the maximum
+        { KnobThresholdL, 0.7f, KNOB_ADDR_THRESH, { 0, 1000, 0 }, "/knob?8/700", 700 },   // not 699.99998
         { KnobReleaseL, 0.25f, KNOB_ADDR_RELEASE, { 0, 255, 0 }, "/knob?1/63.75", 63 },
         { KnobSidechainL, 0.5f, KNOB_ADDR_SLC, { 100, 200, 100 }, "/knob?11/150", 150 },
         { KnobMixL, 0.01f, KNOB_ADDR_SMIX, { 0, 1023, 0 }, "/knob?12/10.23", 10 },
@@ -111,8 +111,9 @@ TEST_F (ProcessorSyncTest, ALoadedPresetGoesOutAsChangesAndLeavesDualMono)
 
     data().SetZeroPreset (false);   // the preset names two controls only
     const auto preset = TestEnvironment::home().getChildFile ("stereo.fxb");
-    CoreTestSupport::writeBytes (preset, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                         + ProcessorFixture::root ("<Knob0>0.5</Knob0><Knob2>5</Knob2><DualMono>0</DualMono>"));
+    CoreTestSupport::writeBytes (
+        preset, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                    + ProcessorFixture::root ("<Knob0>0.5</Knob0><Knob2>5</Knob2><DualMono>0</DualMono>"));
     data().SetPresetToLoad (preset.getFullPathName());
 
     ASSERT_TRUE (waitForKnobRequests (1));

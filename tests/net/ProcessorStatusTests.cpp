@@ -33,7 +33,7 @@ TEST_F (ProcessorSyncTest, AControlMovedByHandOnTheUnitFollowsTheUnitAndNothingG
     const HandMove moves[] = {
         { KNOB_ADDR_INPUT, { 700, 1023, 0, 0, 1 }, KnobInputL, 0.68, 700.0f / 1023.0f },
         { KNOB_ADDR_ATTACK2, { 5, 5, 5, 0, 1 }, KnobAttackR, 0.0, 0.0f },   // no range
-        { KNOB_ADDR_MODE, { 14, 23, 0, 0, 1 }, KnobMode, 2.0, 2.0f },        // dual mono, program 2
+        { KNOB_ADDR_MODE, { 14, 23, 0, 0, 1 }, KnobMode, 2.0, 2.0f },       // dual mono, program 2
     };
 
     ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_MODE, { 3, 23, 0 } } }));
@@ -45,7 +45,8 @@ TEST_F (ProcessorSyncTest, AControlMovedByHandOnTheUnitFollowsTheUnitAndNothingG
         SCOPED_TRACE ("address " + std::to_string (move.address));
         unit.setControl (move.address, move.moved);
 
-        ASSERT_TRUE (PluginHost::pumpUntil ([&] { return host.has (move.index) && data().GetManualOverwrite (move.index); }, waitMs));
+        ASSERT_TRUE (PluginHost::pumpUntil (
+            [&] { return host.has (move.index) && data().GetManualOverwrite (move.index); }, waitMs));
         EXPECT_NEAR (host.last (move.index), move.hostValue, 1e-6);
         EXPECT_NEAR (knob (move.index).getValue(), move.knobValue, 1e-6);
         EXPECT_NEAR (processor->getParameter (move.index), move.knobValue, 1e-6);
@@ -89,7 +90,8 @@ TEST_F (ProcessorSyncTest, TheBypassSwitchedOnTheUnitShowsOnBothButtons)
     for (const int state : { 1, 0 })
     {
         unit.setControl (KNOB_ADDR_BYPASS, { state, 1, 0 });
-        EXPECT_TRUE (PluginHost::pumpUntil ([&] { return bypassShown (0) == state && bypassShown (1) == state; }, waitMs))
+        EXPECT_TRUE (
+            PluginHost::pumpUntil ([&] { return bypassShown (0) == state && bypassShown (1) == state; }, waitMs))
             << "state " << state;
     }
 
@@ -123,13 +125,15 @@ TEST_F (ProcessorSyncTest, TheMetersAndClipLedsFollowTheStatus)
         unit.setComp (status.compFirst, status.compSecond);
         unit.setClipBits (status.clip);
 
-        const auto reached = [&] {
+        const auto reached = [&]
+        {
             return std::abs (data().GetKnobValue (KnobModeR) - status.right) < 1e-3
-                && std::abs (data().GetKnobValue (KnobMeterL) - status.left) < 1e-3
-                && data().GetKnobValue (KnobClipLeds) == (float) status.clip;
+                   && std::abs (data().GetKnobValue (KnobMeterL) - status.left) < 1e-3
+                   && data().GetKnobValue (KnobClipLeds) == (float) status.clip;
         };
         EXPECT_TRUE (PluginHost::pumpUntil (reached, waitMs))
-            << data().GetKnobValue (KnobModeR) << " " << data().GetKnobValue (KnobMeterL) << " " << data().GetKnobValue (KnobClipLeds);
+            << data().GetKnobValue (KnobModeR) << " " << data().GetKnobValue (KnobMeterL) << " "
+            << data().GetKnobValue (KnobClipLeds);
         EXPECT_TRUE (data().CheckKnobChanged (KnobClipLeds));
     }
 
@@ -144,7 +148,8 @@ TEST_F (ProcessorSyncTest, AStatusCutOffAfterItsRowsKeepsTheRowsAndNothingElse)
     ASSERT_NO_FATAL_FAILURE (startUnit ({ { KNOB_ADDR_MODE, { 3, 23, 0 } }, { KNOB_ADDR_BYPASS, { 0, 1, 0 } } }));
     unit.setComp (0.0f, -20000.0f);
     ASSERT_NO_FATAL_FAILURE (linkAndRecall());
-    ASSERT_TRUE (PluginHost::pumpUntil ([this] { return std::abs (data().GetKnobValue (KnobMeterL) + 20.013f) < 1e-3; }, waitMs));
+    ASSERT_TRUE (PluginHost::pumpUntil ([this] { return std::abs (data().GetKnobValue (KnobMeterL) + 20.013f) < 1e-3; },
+                                        waitMs));
     ASSERT_EQ (data().GetProgramNumber(), 4);
     unit.setStatusInterval (0);
     PluginHost::pumpMessages (100);   // a datagram on its way carries the controls below no more

@@ -25,14 +25,16 @@ float HostNotifications::last (int index) const
 
 StatusDatagrams::StatusDatagrams (std::string textToSend) : text (std::move (textToSend))
 {
-    thread = std::thread ([this] {
-        NetTestSupport::RawUdp from (unitAddress, 0);
-        while (! stopping)
+    thread = std::thread (
+        [this]
         {
-            from.sendTo (text, NetTestSupport::plugInAddress, SimulatedUnit::Identity().statusPort);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    });
+            NetTestSupport::RawUdp from (unitAddress, 0);
+            while (! stopping)
+            {
+                from.sendTo (text, NetTestSupport::plugInAddress, SimulatedUnit::Identity().statusPort);
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
 }
 
 StatusDatagrams::~StatusDatagrams()
@@ -46,7 +48,7 @@ std::string statusCutOffAfterRows (const SimulatedUnit& unit)
     const auto text = unit.statusText();
     return text.substr (0, text.find ("\"comp\""));
 }
-} // namespace ProcessorSyncTesting
+}   // namespace ProcessorSyncTesting
 
 //==============================================================================
 void ProcessorSyncTest::closeProcessor()
@@ -86,7 +88,8 @@ void ProcessorSyncTest::openEditor (int view)
     editor.reset (processor->createEditorIfNeeded());
     auto* window = dynamic_cast<VellmorinEditor*> (editor.get());
     ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (PluginHost::pumpUntil ([window, view] { return ! window->ImagesLoading() && window->GetViewMode() == view; }, picturesMs))
+    ASSERT_TRUE (PluginHost::pumpUntil (
+        [window, view] { return ! window->ImagesLoading() && window->GetViewMode() == view; }, picturesMs))
         << "the window shows view " << window->GetViewMode();
 }
 
@@ -127,7 +130,8 @@ std::string ProcessorSyncTest::dualMonoStateWithProgram (int program)
 {
     auto texts = ProcessorFixture::repeated ("0.5");
     texts[KnobMode] = std::to_string (program);
-    return ProcessorFixture::root (ProcessorFixture::knobElements (texts) + "<AutoGain>1</AutoGain><DualMono>1</DualMono>");
+    return ProcessorFixture::root (ProcessorFixture::knobElements (texts)
+                                   + "<AutoGain>1</AutoGain><DualMono>1</DualMono>");
 }
 
 std::map<int, int> ProcessorSyncTest::unitValues() const

@@ -27,7 +27,7 @@ namespace ProcessorSyncTesting
 inline constexpr int statusIntervalMs = 30;
 inline constexpr int unitLinkTimeoutMs = 15000;
 inline constexpr int waitMs = 5000;
-inline constexpr int settleMs = 500;   // several synchronisation runs
+inline constexpr int settleMs = 500;       // several synchronisation runs
 inline constexpr int picturesMs = 60000;   // the window's pictures decode slowly under the sanitizers
 
 using Controls = std::map<int, SimulatedUnit::Control>;
@@ -71,7 +71,7 @@ std::string nameOf (const testing::TestParamInfo<Case>& testCase)
 
 // The status text of the unit's current controls, cut off where the meters would begin.
 std::string statusCutOffAfterRows (const SimulatedUnit& unit);
-} // namespace ProcessorSyncTesting
+}   // namespace ProcessorSyncTesting
 
 class ProcessorSyncTest : public ::testing::Test
 {

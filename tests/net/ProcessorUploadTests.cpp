@@ -27,9 +27,9 @@ TEST_F (ProcessorSyncTest, ARestoredStateGoesOutAsOneFullUploadWithTheModeInDual
     ASSERT_TRUE (waitForKnobRequests (1));
     PluginHost::pumpMessages (settleMs);
     // Switch 22 is no part of it; the bypass is the one last shown (the state's Knob8 is a meter).
-    EXPECT_EQ (knobRequests(), std::vector<std::string> {
-        "/knob?2/511.5/0/511/10/19/3/511/8/511/1/511/11/511/12/511/14/0/17/511/"
-        "15/511/18/511/19/511/16/511/20/511/21/511/5/255" });
+    EXPECT_EQ (knobRequests(),
+               std::vector<std::string> { "/knob?2/511.5/0/511/10/19/3/511/8/511/1/511/11/511/12/511/14/0/17/511/"
+                                          "15/511/18/511/19/511/16/511/20/511/21/511/5/255" });
     EXPECT_FALSE (processor->IsStateLoaded());
     EXPECT_EQ (unit.control (KNOB_ADDR_MODE).value, 19);
 }
@@ -49,9 +49,9 @@ TEST_F (ProcessorSyncTest, WithoutAStatusTheFullUploadWaitsThenReadsTheStatusPag
     EXPECT_GE (juce::Time::getMillisecondCounter() - restored, 1000u) << "the eleven fetches were not waited for";
     ASSERT_FALSE (unit.receivedRequests().empty());
     EXPECT_EQ (unit.receivedRequests().front().path, "/info");
-    EXPECT_EQ (knobRequests(), std::vector<std::string> {
-        "/knob?2/1023.5/0/511/10/15/3/511/8/511/1/511/11/511/12/511/14/0/17/511/"
-        "15/511/18/511/19/511/16/511/20/511/21/511/5/255" });
+    EXPECT_EQ (knobRequests(),
+               std::vector<std::string> { "/knob?2/1023.5/0/511/10/15/3/511/8/511/1/511/11/511/12/511/14/0/17/511/"
+                                          "15/511/18/511/19/511/16/511/20/511/21/511/5/255" });
 }
 
 // An empty status page leaves nothing to send from: the mark stays, and the page is asked

@@ -39,7 +39,9 @@ juce::String guiSettings()
 
 int guiSettingsFilesAnywhere()
 {
-    return (int) TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, "GuiSettings.txt").size();
+    return (int) TestEnvironment::productFolder()
+        .findChildFiles (juce::File::findFiles, true, "GuiSettings.txt")
+        .size();
 }
 
 std::vector<std::string> brightnessRequests (const SimulatedUnit& unit)
@@ -120,7 +122,7 @@ protected:
     std::unique_ptr<VellmorinEditor> editor;
     std::vector<juce::Component::SafePointer<Settings_Document>> windows;
 };
-} // namespace
+}   // namespace
 
 // The window's own layout: two tabs with their pages inside a margin of 10, "Device" first.
 // Closing it with its title bar deletes it.
@@ -132,7 +134,8 @@ TEST_F (SettingsWindowTest, TheWindowShowsTwoPagesAndItsCloseButtonDeletesIt)
     ASSERT_EQ (tabs.getNumTabs(), 2);
     EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Device", "Plugin" }));
     EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (tabs.getBounds(), juce::Rectangle<int> (10, 10, 400, 220)) << "the window's layout leaves the tabs where they are";
+    EXPECT_EQ (tabs.getBounds(), juce::Rectangle<int> (10, 10, 400, 220))
+        << "the window's layout leaves the tabs where they are";
     EXPECT_EQ (tabs.getTabContentComponent (0), &window.GetDevicePage());
     EXPECT_EQ (tabs.getTabContentComponent (1), &window.GetPluginPage());
     EXPECT_EQ (window.GetPluginPage().GetZeroPresetToggle().getButtonText(), "Ignore emptpy presets (ProTools)");
@@ -266,8 +269,9 @@ TEST_F (SettingsWindowTest, WithoutARangeTheBrightnessSliderIsDisabledAndSendsNo
         float value, maximum, minimum;
         bool enabled;
     };
-    for (const auto& c : { Case { "no unit", 0.0f, 0.0f, 0.0f, false }, Case { "reversed", 50.0f, 0.0f, 100.0f, false },
-                           Case { "not a number", 50.0f, nan, 0.0f, false }, Case { "a range", 50.0f, 100.0f, 0.0f, true } })
+    for (const auto& c :
+         { Case { "no unit", 0.0f, 0.0f, 0.0f, false }, Case { "reversed", 50.0f, 0.0f, 100.0f, false },
+           Case { "not a number", 50.0f, nan, 0.0f, false }, Case { "a range", 50.0f, 100.0f, 0.0f, true } })
     {
         SCOPED_TRACE (c.what);
         NetTestSupport::Link link;
@@ -307,7 +311,8 @@ TEST_F (SettingsWindowTest, AWindowOfAClosedInstanceChangesNothing)
     processor.reset();
     EXPECT_EQ (keptWatch.getComponent(), nullptr) << "closed with its instance";
     ASSERT_TRUE (owner.data->GetPleaseExit());
-    for (const auto& file : TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, "GuiSettings.txt"))
+    for (const auto& file :
+         TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, true, "GuiSettings.txt"))
         file.deleteFile();
     // What the instance raised while it lived.
     owner.data->CheckResizeRequest();

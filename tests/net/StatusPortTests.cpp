@@ -42,13 +42,15 @@ bool isKept (const std::string& sender)
 // Sends from the sender until the condition holds; false when it did not within 5 s.
 bool sendUntil (const RawUdp& sender, const std::string& text, const std::function<bool()>& condition)
 {
-    return waitWhile ([&]
-    {
-        sender.sendTo (text, plugInAddress, sharedStatusPort);
-        return ! condition();
-    }, 5, deadlineIn (5000));
+    return waitWhile (
+        [&]
+        {
+            sender.sendTo (text, plugInAddress, sharedStatusPort);
+            return ! condition();
+        },
+        5, deadlineIn (5000));
 }
-} // namespace
+}   // namespace
 
 TEST (StatusPortTable, PastItsBoundTheLeastRecentSendersGoAndAWaiterStillHearsItsUnit)
 {
@@ -65,11 +67,12 @@ TEST (StatusPortTable, PastItsBoundTheLeastRecentSendersGoAndAWaiterStillHearsIt
     // An instance waits for its unit all through, which keeps the port bound.
     std::atomic<bool> heard { false };
     std::string status;
-    std::thread instance ([&]
-    {
-        status = StatusPort::Receive (sharedStatusPort, ownUnitAddress, 20000, longestDatagram);
-        heard = true;
-    });
+    std::thread instance (
+        [&]
+        {
+            status = StatusPort::Receive (sharedStatusPort, ownUnitAddress, 20000, longestDatagram);
+            heard = true;
+        });
 
     // The first stranger is heard once the instance reads the port; the others follow, each
     // once, and the last is heard once everything before it was read.
@@ -78,7 +81,8 @@ TEST (StatusPortTable, PastItsBoundTheLeastRecentSendersGoAndAWaiterStillHearsIt
         ASSERT_TRUE (senders[i]->sendTo ("stranger", plugInAddress, sharedStatusPort)) << strangers[i];
     ASSERT_TRUE (sendUntil (*senders.back(), "last", [&] { return isKept (strangers.back()); }));
 
-    const std::vector<std::string> mostRecent (strangers.end() - (std::ptrdiff_t) StatusPort::mostSendersKept, strangers.end());
+    const std::vector<std::string> mostRecent (strangers.end() - (std::ptrdiff_t) StatusPort::mostSendersKept,
+                                               strangers.end());
     EXPECT_EQ (StatusPort::KeptSenders (sharedStatusPort), mostRecent);
 
     RawUdp unit (ownUnitAddress, 0);

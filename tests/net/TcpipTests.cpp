@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/ioctl.h>
 #include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <vector>
 
 using namespace NetTestSupport;
@@ -17,9 +17,18 @@ using SiteResult = TCPIP::SiteResult;
 using ProbeResult = TCPIP::ProbeResult;
 
 // Found by the test framework next to the results' own type, so a failure names the number.
-inline void PrintTo (TCPIP::SiteResult result, std::ostream* out) { *out << "SiteResult " << (int) result; }
-inline void PrintTo (TCPIP::ProbeResult result, std::ostream* out) { *out << "ProbeResult " << (int) result; }
-inline void PrintTo (TCPIP::SendResult result, std::ostream* out) { *out << "SendResult " << (int) result; }
+inline void PrintTo (TCPIP::SiteResult result, std::ostream* out)
+{
+    *out << "SiteResult " << (int) result;
+}
+inline void PrintTo (TCPIP::ProbeResult result, std::ostream* out)
+{
+    *out << "ProbeResult " << (int) result;
+}
+inline void PrintTo (TCPIP::SendResult result, std::ostream* out)
+{
+    *out << "SendResult " << (int) result;
+}
 
 namespace
 {
@@ -61,7 +70,7 @@ protected:
     SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
     Link link;
 };
-} // namespace
+}   // namespace
 
 TEST_F (TcpipWithUnit, RequestGoesOutExactlyAsBuiltToATrimmedAddress)
 {
@@ -163,7 +172,12 @@ TEST_F (TcpipWithUnit, SilentUnitHoldsNoCallerLongerThanTheReceiveBound)
     const auto before = logLines (receiveFailed);
     SiteResult results[2] {};
     const auto start = std::chrono::steady_clock::now();
-    std::thread untilClose ([&] { std::string reply; results[1] = link.client->GetSite ("/info", false, reply); });
+    std::thread untilClose (
+        [&]
+        {
+            std::string reply;
+            results[1] = link.client->GetSite ("/info", false, reply);
+        });
     std::string reply;
     results[0] = link.client->GetSite ("/dinfo", true, reply);
     untilClose.join();
@@ -183,7 +197,12 @@ TEST_F (TcpipWithUnit, QuitRequestEndsEveryWaitWithinASlice)
     prober.SetIP (nobodyAddress);
 
     SiteResult result {};
-    std::thread request ([&] { std::string reply; result = link.client->GetSite ("/info", false, reply); });
+    std::thread request (
+        [&]
+        {
+            std::string reply;
+            result = link.client->GetSite ("/info", false, reply);
+        });
     std::thread probe ([&] { EXPECT_EQ (prober.ProbeConnect(), ProbeResult::noConnection); });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -202,19 +221,20 @@ TEST_F (TcpipWithUnit, EightThreadsEachGetTheirOwnReply)
     std::atomic<int> wrong { 0 }, failed { 0 };
     std::vector<std::thread> callers;
     for (int t = 0; t < threads; ++t)
-        callers.emplace_back ([&, t]
-        {
-            for (int r = 0; r < requestsEach; ++r)
+        callers.emplace_back (
+            [&, t]
             {
-                // The unit names an unknown path in its 404 page, so each reply shows its request.
-                const auto path = "/thread-" + std::to_string (t) + "/request-" + std::to_string (r);
-                std::string reply;
-                if (link.client->GetSite (path, (r % 2) == 0, reply) != SiteResult::received)
-                    ++failed;
-                else if (reply.find ("The page " + path + " does not") == std::string::npos)
-                    ++wrong;
-            }
-        });
+                for (int r = 0; r < requestsEach; ++r)
+                {
+                    // The unit names an unknown path in its 404 page, so each reply shows its request.
+                    const auto path = "/thread-" + std::to_string (t) + "/request-" + std::to_string (r);
+                    std::string reply;
+                    if (link.client->GetSite (path, (r % 2) == 0, reply) != SiteResult::received)
+                        ++failed;
+                    else if (reply.find ("The page " + path + " does not") == std::string::npos)
+                        ++wrong;
+                }
+            });
     for (auto& caller : callers)
         caller.join();
 
@@ -225,27 +245,30 @@ TEST_F (TcpipWithUnit, EightThreadsEachGetTheirOwnReply)
 
 TEST (TcpipAddress, RequestsWhileTheAddressChangesReachTheUnitTheyName)
 {
-    SimulatedUnit first (SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 10")), second (SimulatedUnit::Identity::at ("192.0.2.11", "VELMOR 11"));
+    SimulatedUnit first (SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 10")),
+        second (SimulatedUnit::Identity::at ("192.0.2.11", "VELMOR 11"));
     ASSERT_TRUE (first.start()) << first.lastError();
     ASSERT_TRUE (second.start()) << second.lastError();
     Link link;
     link.client->SetIP ("192.0.2.10");
 
     std::atomic<bool> done { false };
-    std::thread switcher ([&]
-    {
-        for (int i = 0; ! done; ++i)
-            link.client->SetIP (i % 2 == 0 ? "192.0.2.11" : "192.0.2.10");
-    });
+    std::thread switcher (
+        [&]
+        {
+            for (int i = 0; ! done; ++i)
+                link.client->SetIP (i % 2 == 0 ? "192.0.2.11" : "192.0.2.10");
+        });
     std::vector<std::thread> callers;
     std::atomic<int> failed { 0 };
     for (int t = 0; t < 4; ++t)
-        callers.emplace_back ([&]
-        {
-            for (int r = 0; r < 30; ++r)
-                if (std::string reply; link.client->GetSite ("/dinfo", true, reply) != SiteResult::received)
-                    ++failed;
-        });
+        callers.emplace_back (
+            [&]
+            {
+                for (int r = 0; r < 30; ++r)
+                    if (std::string reply; link.client->GetSite ("/dinfo", true, reply) != SiteResult::received)
+                        ++failed;
+            });
     for (auto& caller : callers)
         caller.join();
     done = true;
@@ -254,7 +277,8 @@ TEST (TcpipAddress, RequestsWhileTheAddressChangesReachTheUnitTheyName)
     EXPECT_EQ (failed, 0);
     for (auto* unit : { &first, &second })
         for (const auto& request : unit->receivedRequests())
-            EXPECT_NE (request.raw.find ("\r\nHost:" + unit->identity().address + "\r\n"), std::string::npos) << request.raw;
+            EXPECT_NE (request.raw.find ("\r\nHost:" + unit->identity().address + "\r\n"), std::string::npos)
+                << request.raw;
     EXPECT_EQ (first.receivedRequests().size() + second.receivedRequests().size(), 120u);
 }
 
@@ -292,9 +316,9 @@ TEST (TcpipProbe, AnswersWithinItsBound)
         long long atMostMs;
     } cases[] = {
         { "192.0.2.10", Fault::none, ProbeResult::connected, 1000 },
-        { "192.0.2.10", Fault::silent, ProbeResult::connected, 1000 },         // accepting is enough
-        { "192.0.2.10", Fault::refusing, ProbeResult::noConnection, 1000 },    // refused is no connection
-        { "192.0.2.12", Fault::none, ProbeResult::noConnection, 1000 },        // nothing listens there
+        { "192.0.2.10", Fault::silent, ProbeResult::connected, 1000 },        // accepting is enough
+        { "192.0.2.10", Fault::refusing, ProbeResult::noConnection, 1000 },   // refused is no connection
+        { "192.0.2.12", Fault::none, ProbeResult::noConnection, 1000 },       // nothing listens there
         { "192.0.2.99", Fault::none, ProbeResult::noConnection, TCPIP::probeTimeoutMs + 1000 },   // nobody answers
     };
     for (const auto& c : cases)
@@ -312,13 +336,14 @@ TEST (TcpipProbe, AnswersWithinItsBound)
 TEST (TcpipReplies, TwoSegmentsFirstOnlyForASingleRead)
 {
     const std::string first = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", second = "hello";
-    ScriptedServer server ("192.0.2.10", [&] (int connection)
-    {
-        readRequest (connection);
-        sendAll (connection, first);
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
-        sendAll (connection, second);
-    });
+    ScriptedServer server ("192.0.2.10",
+                           [&] (int connection)
+                           {
+                               readRequest (connection);
+                               sendAll (connection, first);
+                               std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                               sendAll (connection, second);
+                           });
     ASSERT_TRUE (server.isListening());
     Link link;
     link.client->SetIP ("192.0.2.10");
@@ -336,11 +361,14 @@ TEST (TcpipReplies, LongRepliesAreCutAtTheirLimits)
     std::string pattern (65536, 'x');
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = (char) ('a' + i % 26);
-    ScriptedServer server ("192.0.2.10", [&] (int connection)
-    {
-        readRequest (connection);
-        while (! server.isStopping() && sendAll (connection, pattern)) {}
-    });
+    ScriptedServer server ("192.0.2.10",
+                           [&] (int connection)
+                           {
+                               readRequest (connection);
+                               while (! server.isStopping() && sendAll (connection, pattern))
+                               {
+                               }
+                           });
     ASSERT_TRUE (server.isListening());
     Link link;
     link.client->SetIP ("192.0.2.10");
@@ -363,16 +391,17 @@ TEST (TcpipReplies, OneReceiveTakesAtMostItsLimitEvenWhenMoreIsWaiting)
 
     std::string bigReply (600000, 'r');
     std::atomic<bool> delivered { false };
-    ScriptedServer server ("192.0.2.10", [&] (int connection)
-    {
-        sendAll (connection, bigReply);
-        for (int queued = 1; queued > 0 && ! server.isStopping();)
-            if (::ioctl (connection, SIOCOUTQ, &queued) != 0 || queued > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        delivered = true;
-        while (! server.isStopping())
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    });
+    ScriptedServer server ("192.0.2.10",
+                           [&] (int connection)
+                           {
+                               sendAll (connection, bigReply);
+                               for (int queued = 1; queued > 0 && ! server.isStopping();)
+                                   if (::ioctl (connection, SIOCOUTQ, &queued) != 0 || queued > 0)
+                                       std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                               delivered = true;
+                               while (! server.isStopping())
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                           });
     ASSERT_TRUE (server.isListening());
     Link link;
 
@@ -389,14 +418,15 @@ TEST (TcpipReplies, OneReceiveTakesAtMostItsLimitEvenWhenMoreIsWaiting)
 
 TEST (TcpipSending, SendAllRefusesBadInputAndSurvivesAResetPeer)
 {
-    ScriptedServer server ("192.0.2.10", [] (int connection)
-    {
-        // The reset comes a moment after the accept, so the client has seen its connection
-        // established first, however slowly it runs.
-        const linger resetOnClose { 1, 0 };
-        ::setsockopt (connection, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof (resetOnClose));
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    });
+    ScriptedServer server ("192.0.2.10",
+                           [] (int connection)
+                           {
+                               // The reset comes a moment after the accept, so the client has seen its connection
+                               // established first, however slowly it runs.
+                               const linger resetOnClose { 1, 0 };
+                               ::setsockopt (connection, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof (resetOnClose));
+                               std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                           });
     ASSERT_TRUE (server.isListening());
     Link link;
 

@@ -78,7 +78,7 @@ struct TwoLiveNumbers : FreshInstanceTables
     const int own = InstanceTables::forThisModule().TakeNumber();
     const int other = InstanceTables::forThisModule().TakeNumber();
 };
-} // namespace
+}   // namespace
 
 // Every way of linking, as its options say: the client and the "IP" file take the new unit
 // always; the rest as the way needs it. No way keeps unit A's status port.
@@ -152,7 +152,8 @@ TEST (UnitLinkWays, AnExclusiveClaimOnAUnitInUseChangesNothing)
     {
         SCOPED_TRACE (c.name);
         const TwoLiveNumbers numbers;
-        ASSERT_TRUE (InstanceTables::forThisModule().ClaimUnit (numbers.other, unitB, InstanceTables::Claim::exclusive));
+        ASSERT_TRUE (
+            InstanceTables::forThisModule().ClaimUnit (numbers.other, unitB, InstanceTables::Claim::exclusive));
         LinkingInstance instance;
         auto& data = *instance.link.data;
         const int number = c.numbered ? numbers.own : InstanceTables::noNumber;
@@ -186,13 +187,16 @@ TEST (UnitLinkStatusPort, ASlaveThatTakesAnotherUnitListensOnThatUnitsPort)
     auto& slaveData = *slave->GetGlobalData();
     auto& masterData = *master->GetGlobalData();
     ASSERT_FALSE (slaveData.GetIsMaster());
-    ASSERT_TRUE (waitFor ([&] { return slaveData.GetDeviceFound() && std::abs (inputOf (*slave) - 300.0 / 1023.0) < 0.01; }, 20000))
+    ASSERT_TRUE (waitFor (
+        [&] { return slaveData.GetDeviceFound() && std::abs (inputOf (*slave) - 300.0 / 1023.0) < 0.01; }, 20000))
         << "the slave never took its stored unit's positions";
     EXPECT_EQ (slaveData.GetStatusPort(), 4111);
 
     slavesUnit->stop();
-    ASSERT_TRUE (waitFor ([&] { return ! slaveData.GetDeviceFound(); }, 15000)) << "the switched-off unit was never lost";
-    ASSERT_TRUE (waitFor ([&] { return masterData.GetFreeDeviceCount() == 1 && masterData.GetFreeDeviceIp (1) == unitC; }, 25000))
+    ASSERT_TRUE (waitFor ([&] { return ! slaveData.GetDeviceFound(); }, 15000))
+        << "the switched-off unit was never lost";
+    ASSERT_TRUE (waitFor (
+        [&] { return masterData.GetFreeDeviceCount() == 1 && masterData.GetFreeDeviceIp (1) == unitC; }, 25000))
         << "the master never found the free unit";
 
     slave->SearchAgain (false);

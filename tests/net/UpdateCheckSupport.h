@@ -55,12 +55,13 @@ class RecordingLauncher
 public:
     RecordingLauncher()
     {
-        ProgramLauncher::SetLauncher ([opened = opened] (const std::string& target)
-        {
-            const std::lock_guard<std::mutex> lock (opened->lock);
-            opened->targets.push_back (target);
-            return true;
-        });
+        ProgramLauncher::SetLauncher (
+            [opened = opened] (const std::string& target)
+            {
+                const std::lock_guard<std::mutex> lock (opened->lock);
+                opened->targets.push_back (target);
+                return true;
+            });
     }
 
     ~RecordingLauncher() { ProgramLauncher::SetLauncher (nullptr); }
@@ -89,4 +90,4 @@ private:
     };
     std::shared_ptr<Opened> opened = std::make_shared<Opened>();
 };
-} // namespace UpdateCheckSupport
+}   // namespace UpdateCheckSupport

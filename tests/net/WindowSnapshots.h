@@ -9,8 +9,10 @@ namespace WindowSnapshots
 inline void save (const juce::Image& image, const juce::String& name)
 {
     const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_SNAPSHOTS", {});
-    const auto folder = named.isNotEmpty() ? juce::File (named)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
+    const auto folder =
+        named.isNotEmpty()
+            ? juce::File (named)
+            : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vellmorin-snapshots");
     folder.createDirectory();
     juce::FileOutputStream out (folder.getChildFile (name + ".png"));
     if (out.openedOk())
@@ -25,4 +27,4 @@ inline void save (juce::Component& component, const juce::String& name)
 {
     save (component.createComponentSnapshot (component.getLocalBounds()), name);
 }
-} // namespace WindowSnapshots
+}   // namespace WindowSnapshots

@@ -3,8 +3,8 @@
 // What the tests of the plug-in's windows share: instances with their window open in this
 // process, bounded waits that keep the message loop running, and the settings files a fresh
 // install would find. Message thread.
-#include "TestWaits.h"
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 #include "host/PluginHost.h"
 #include "sim/SimulatedUnit.h"
 
@@ -55,21 +55,24 @@ inline void storeAddress (int instance, const std::string& address)
 inline void storeGuiSettings (int instance, int knobResolution, const std::string& serial, int zeroPreset)
 {
     storeSettingsFile (instance, "GuiSettings.txt",
-                       "Size = 0.1;\r\nKnob Resolution = " + juce::String (knobResolution) + ";\r\nSerial = " + juce::String (serial)
+                       "Size = 0.1;\r\nKnob Resolution = " + juce::String (knobResolution)
+                           + ";\r\nSerial = " + juce::String (serial)
                            + ";\r\nFPS = 30;\r\nZeroPreset = " + juce::String (zeroPreset) + ";\r\nMonoMode = 0;\r\n");
 }
 
 // Off the desktop nothing paints by itself, and painting applies what a view shows: waits
 // while painting the window, whenever it has one, as a screen would.
-inline bool paintUntil (const std::unique_ptr<VellmorinEditor>& editor, const std::function<bool()>& condition, int milliseconds)
+inline bool paintUntil (const std::unique_ptr<VellmorinEditor>& editor, const std::function<bool()>& condition,
+                        int milliseconds)
 {
-    return waitFor ([&]
-                    {
-                        if (editor != nullptr)
-                            editor->createComponentSnapshot (editor->getLocalBounds());
-                        return condition();
-                    },
-                    milliseconds);
+    return waitFor (
+        [&]
+        {
+            if (editor != nullptr)
+                editor->createComponentSnapshot (editor->getLocalBounds());
+            return condition();
+        },
+        milliseconds);
 }
 
 // One plug-in instance with its window open.
@@ -127,4 +130,4 @@ protected:
 
     WindowedInstance first, second;
 };
-} // namespace WindowTestSupport
+}   // namespace WindowTestSupport

@@ -12,13 +12,13 @@ namespace SimSockets
 {
 namespace
 {
-    std::string describe (const std::string& what, const std::string& address, int port)
-    {
-        return what + " " + address + ":" + std::to_string (port) + ": " + std::strerror (errno);
-    }
-
-    constexpr size_t largestDatagram = 65536;
+std::string describe (const std::string& what, const std::string& address, int port)
+{
+    return what + " " + address + ":" + std::to_string (port) + ": " + std::strerror (errno);
 }
+
+constexpr size_t largestDatagram = 65536;
+}   // namespace
 
 Fd& Fd::operator= (Fd&& other) noexcept
 {
@@ -81,11 +81,9 @@ Fd listenTcp (const std::string& address, int port, std::string& error)
     Fd fd (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int on = 1;
     // SO_REUSEADDR lets a restarted unit bind again while old connections sit in TIME_WAIT.
-    if (! fd.valid()
-        || ::setsockopt (fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on)) != 0
+    if (! fd.valid() || ::setsockopt (fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on)) != 0
         || ::bind (fd.get(), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0
-        || ::listen (fd.get(), 64) != 0
-        || ! setNonBlocking (fd.get()))
+        || ::listen (fd.get(), 64) != 0 || ! setNonBlocking (fd.get()))
     {
         error = describe ("cannot listen on TCP", address, port);
         return {};
@@ -104,8 +102,7 @@ Fd bindUdp (const std::string& address, int port, bool withDestination, std::str
 
     Fd fd (::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const int on = 1;
-    if (! fd.valid()
-        || ::setsockopt (fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on)) != 0
+    if (! fd.valid() || ::setsockopt (fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on)) != 0
         || (withDestination && ::setsockopt (fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof (on)) != 0)
         || ::bind (fd.get(), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0
         || ! setNonBlocking (fd.get()))
@@ -156,8 +153,8 @@ bool receiveFrom (int fd, Datagram& datagram)
 
 bool sendTo (int fd, const std::string& data, const sockaddr_in& target)
 {
-    const auto sent = ::sendto (fd, data.data(), data.size(), 0,
-                                reinterpret_cast<const sockaddr*> (&target), sizeof (target));
+    const auto sent =
+        ::sendto (fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*> (&target), sizeof (target));
     return sent == static_cast<ssize_t> (data.size());
 }
-}
+}   // namespace SimSockets

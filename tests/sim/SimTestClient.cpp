@@ -9,56 +9,55 @@ namespace SimTestClient
 {
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr int httpPort = 80;
+using Clock = std::chrono::steady_clock;
+constexpr int httpPort = 80;
 
-    int remainingMs (Clock::time_point deadline)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-        return left > 0 ? static_cast<int> (left) : 0;
-    }
-
-    // Non-blocking connect from the host address, bounded by limit.
-    SimSockets::Fd connectTo (const std::string& address, std::chrono::milliseconds limit, int& error)
-    {
-        error = 0;
-        SimSockets::Fd fd (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        const auto local = SimSockets::makeAddress (hostAddress, 0);
-        const auto remote = SimSockets::makeAddress (address, httpPort);
-        if (! fd.valid() || ::bind (fd.get(), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0)
-        {
-            error = errno;
-            return {};
-        }
-        if (::connect (fd.get(), reinterpret_cast<const sockaddr*> (&remote), sizeof (remote)) == 0)
-            return fd;
-        if (errno != EINPROGRESS)
-        {
-            error = errno;
-            return {};
-        }
-        pollfd polled { fd.get(), POLLOUT, 0 };
-        if (::poll (&polled, 1, static_cast<int> (limit.count())) <= 0)
-        {
-            error = ETIMEDOUT;
-            return {};
-        }
-        socklen_t length = sizeof (error);
-        ::getsockopt (fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
-        return error == 0 ? std::move (fd) : SimSockets::Fd {};
-    }
-
-    std::string requestText (const std::string& address, const std::string& path)
-    {
-        return "GET " + path + " HTTP/1.1\r\nHost:" + address
-             + "\r\nContent-Length:0\r\nConnection: close\r\n\r\n";
-    }
-
-    bool sendAll (int fd, const std::string& data)
-    {
-        return ::send (fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t> (data.size());
-    }
+int remainingMs (Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int> (left) : 0;
 }
+
+// Non-blocking connect from the host address, bounded by limit.
+SimSockets::Fd connectTo (const std::string& address, std::chrono::milliseconds limit, int& error)
+{
+    error = 0;
+    SimSockets::Fd fd (::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const auto local = SimSockets::makeAddress (hostAddress, 0);
+    const auto remote = SimSockets::makeAddress (address, httpPort);
+    if (! fd.valid() || ::bind (fd.get(), reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0)
+    {
+        error = errno;
+        return {};
+    }
+    if (::connect (fd.get(), reinterpret_cast<const sockaddr*> (&remote), sizeof (remote)) == 0)
+        return fd;
+    if (errno != EINPROGRESS)
+    {
+        error = errno;
+        return {};
+    }
+    pollfd polled { fd.get(), POLLOUT, 0 };
+    if (::poll (&polled, 1, static_cast<int> (limit.count())) <= 0)
+    {
+        error = ETIMEDOUT;
+        return {};
+    }
+    socklen_t length = sizeof (error);
+    ::getsockopt (fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
+    return error == 0 ? std::move (fd) : SimSockets::Fd {};
+}
+
+std::string requestText (const std::string& address, const std::string& path)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost:" + address + "\r\nContent-Length:0\r\nConnection: close\r\n\r\n";
+}
+
+bool sendAll (int fd, const std::string& data)
+{
+    return ::send (fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t> (data.size());
+}
+}   // namespace
 
 HttpResult get (const std::string& address, const std::string& path, std::chrono::milliseconds limit)
 {
@@ -162,4 +161,4 @@ bool contains (const std::string& text, const std::string& needle)
 {
     return text.find (needle) != std::string::npos;
 }
-}
+}   // namespace SimTestClient

@@ -8,10 +8,7 @@
 
 struct SimulatedUnit::Impl
 {
-    explicit Impl (Identity identity)
-        : state (std::move (identity)), http (state), udp (state)
-    {
-    }
+    explicit Impl (Identity identity) : state (std::move (identity)), http (state), udp (state) {}
 
     UnitState state;
     UnitHttpServer http;
@@ -22,8 +19,7 @@ struct SimulatedUnit::Impl
     std::string error;
 };
 
-SimulatedUnit::SimulatedUnit (Identity identity)
-    : impl (std::make_unique<Impl> (std::move (identity)))
+SimulatedUnit::SimulatedUnit (Identity identity) : impl (std::make_unique<Impl> (std::move (identity)))
 {
 }
 
@@ -69,25 +65,79 @@ std::string SimulatedUnit::lastError() const
     return impl->error;
 }
 
-const SimulatedUnit::Identity& SimulatedUnit::identity() const noexcept { return impl->state.identity(); }
+const SimulatedUnit::Identity& SimulatedUnit::identity() const noexcept
+{
+    return impl->state.identity();
+}
 
-void SimulatedUnit::setFault (Fault fault) { impl->state.setFault (fault); }
-void SimulatedUnit::setSlowReplyMs (int milliseconds) { impl->state.setSlowReplyMs (milliseconds); }
-void SimulatedUnit::setAnswersDiscovery (bool answers) { impl->state.setAnswersDiscovery (answers); }
-void SimulatedUnit::setDiscoveryAnswerText (const std::string& text) { impl->state.setDiscoveryAnswerText (text); }
+void SimulatedUnit::setFault (Fault fault)
+{
+    impl->state.setFault (fault);
+}
+void SimulatedUnit::setSlowReplyMs (int milliseconds)
+{
+    impl->state.setSlowReplyMs (milliseconds);
+}
+void SimulatedUnit::setAnswersDiscovery (bool answers)
+{
+    impl->state.setAnswersDiscovery (answers);
+}
+void SimulatedUnit::setDiscoveryAnswerText (const std::string& text)
+{
+    impl->state.setDiscoveryAnswerText (text);
+}
 
-SimulatedUnit::Control SimulatedUnit::control (int address) const { return impl->state.control (address); }
-void SimulatedUnit::setControl (int address, Control control) { impl->state.setControl (address, control); }
-void SimulatedUnit::setMovedByHand (int address, bool moved) { impl->state.setMovedByHand (address, moved); }
-void SimulatedUnit::setComp (float first, float second) { impl->state.setComp (first, second); }
-void SimulatedUnit::setClipBits (int bits) { impl->state.setClipBits (bits); }
-void SimulatedUnit::setBalance (float balance) { impl->state.setBalance (balance); }
+SimulatedUnit::Control SimulatedUnit::control (int address) const
+{
+    return impl->state.control (address);
+}
+void SimulatedUnit::setControl (int address, Control control)
+{
+    impl->state.setControl (address, control);
+}
+void SimulatedUnit::setMovedByHand (int address, bool moved)
+{
+    impl->state.setMovedByHand (address, moved);
+}
+void SimulatedUnit::setComp (float first, float second)
+{
+    impl->state.setComp (first, second);
+}
+void SimulatedUnit::setClipBits (int bits)
+{
+    impl->state.setClipBits (bits);
+}
+void SimulatedUnit::setBalance (float balance)
+{
+    impl->state.setBalance (balance);
+}
 
-void SimulatedUnit::setStatusInterval (int intervalMs) { impl->state.setStatusInterval (intervalMs); }
-void SimulatedUnit::setStatusTarget (const std::string& address) { impl->state.setStatusTarget (address); }
-std::string SimulatedUnit::statusText() const { return impl->state.statusText(); }
+void SimulatedUnit::setStatusInterval (int intervalMs)
+{
+    impl->state.setStatusInterval (intervalMs);
+}
+void SimulatedUnit::setStatusTarget (const std::string& address)
+{
+    impl->state.setStatusTarget (address);
+}
+std::string SimulatedUnit::statusText() const
+{
+    return impl->state.statusText();
+}
 
-std::vector<SimulatedUnit::Request> SimulatedUnit::receivedRequests() const { return impl->state.receivedRequests(); }
-int SimulatedUnit::discoveryRequestsReceived() const { return impl->state.discoveryRequests(); }
-int SimulatedUnit::statusDatagramsSent() const { return impl->state.statusDatagramsSent(); }
-void SimulatedUnit::clearReceived() { impl->state.clearReceived(); }
+std::vector<SimulatedUnit::Request> SimulatedUnit::receivedRequests() const
+{
+    return impl->state.receivedRequests();
+}
+int SimulatedUnit::discoveryRequestsReceived() const
+{
+    return impl->state.discoveryRequests();
+}
+int SimulatedUnit::statusDatagramsSent() const
+{
+    return impl->state.statusDatagramsSent();
+}
+void SimulatedUnit::clearReceived()
+{
+    impl->state.clearReceived();
+}

@@ -28,10 +28,10 @@ public:
     struct Identity
     {
         std::string address = "192.0.2.10";
-        std::string name = "VELMOR 01";        // "dname" and the discovery answer's name
-        std::string serial = "VM00000001";     // ten characters
+        std::string name = "VELMOR 01";      // "dname" and the discovery answer's name
+        std::string serial = "VM00000001";   // ten characters
         std::string mac = "02:00:5E:00:02:0A";
-        int statusPort = 4100;                 // "port" of its "/info" page; 0 leaves the key out
+        int statusPort = 4100;   // "port" of its "/info" page; 0 leaves the key out
 
         static Identity at (const std::string& address, const std::string& unitName = "VELMOR 01")
         {
@@ -45,11 +45,11 @@ public:
     enum class Fault
     {
         none,
-        silent,          // reads and records the request, then holds the connection open without a byte until stop()
-        slow,            // answers after slowReplyMs (2000 unless set)
-        refusing,        // nothing listens on port 80 (a connect is refused); may be switched on and off while running
-        closingEarly,    // reads and records the request, then closes cleanly (FIN) without a byte
-        garbage,         // answers (HTTP and status datagrams) with 300 bytes that follow no layout
+        silent,         // reads and records the request, then holds the connection open without a byte until stop()
+        slow,           // answers after slowReplyMs (2000 unless set)
+        refusing,       // nothing listens on port 80 (a connect is refused); may be switched on and off while running
+        closingEarly,   // reads and records the request, then closes cleanly (FIN) without a byte
+        garbage,        // answers (HTTP and status datagrams) with 300 bytes that follow no layout
         oversizedDatagrams   // discovery answers (600 bytes) and status datagrams (2100 bytes) longer than the
                              // plug-in accepts; the valid text comes first, padded with spaces
     };
@@ -62,8 +62,8 @@ public:
     // One request as the unit received it.
     struct Request
     {
-        std::string raw;    // request line and headers, exactly as received
-        std::string path;   // e.g. "/knob?10/3"
+        std::string raw;                                     // request line and headers, exactly as received
+        std::string path;                                    // e.g. "/knob?10/3"
         std::chrono::steady_clock::time_point received {};   // when its head was complete
     };
 
@@ -106,7 +106,7 @@ public:
     std::vector<Request> receivedRequests() const;
     int discoveryRequestsReceived() const;   // exact "Ciao Mac ist hier" datagrams only
     int statusDatagramsSent() const;
-    void clearReceived();                    // requests and the discovery count
+    void clearReceived();   // requests and the discovery count
 
 private:
     struct Impl;

@@ -14,18 +14,15 @@ using Fault = SimulatedUnit::Fault;
 
 namespace
 {
-    class SimulatedUnitFaults : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (unit.start()) << unit.lastError();
-        }
+class SimulatedUnitFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (unit.start()) << unit.lastError(); }
 
-        SimulatedUnit unit { SimulatedUnit::Identity {} };   // at 192.0.2.10
-        const std::string address = "192.0.2.10";
-    };
-}
+    SimulatedUnit unit { SimulatedUnit::Identity {} };   // at 192.0.2.10
+    const std::string address = "192.0.2.10";
+};
+}   // namespace
 
 TEST_F (SimulatedUnitFaults, SilentHoldsTheConnectionUntilStopWhichStaysPrompt)
 {

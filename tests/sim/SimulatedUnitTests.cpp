@@ -12,20 +12,20 @@ using namespace std::chrono_literals;
 namespace
 {
 
-    // One running unit at 192.0.2.10 with a distinct value in every row.
-    class SimulatedUnitHttp : public ::testing::Test
+// One running unit at 192.0.2.10 with a distinct value in every row.
+class SimulatedUnitHttp : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            for (int a = 0; a < SimulatedUnit::addressCount; ++a)
-                unit.setControl (a, { 100 + a, 1000 + a, 0, 7, 0 });
-            ASSERT_TRUE (unit.start()) << unit.lastError();
-        }
+        for (int a = 0; a < SimulatedUnit::addressCount; ++a)
+            unit.setControl (a, { 100 + a, 1000 + a, 0, 7, 0 });
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+    }
 
-        SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
-    };
-}
+    SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10") };
+};
+}   // namespace
 
 TEST (SimulatedUnitTexts, StatusTextHasTheExactLayout)
 {
@@ -93,11 +93,11 @@ TEST (SimulatedUnitTexts, KnobQueriesAcceptAFractionOnlyInTheFirstValue)
     const Case cases[] = {
         { "10/3", { { 10, 3.0 } } },
         { "2/511.5/15/63", { { 2, 511.5 }, { 15, 63.0 } } },
-        { "2/511.5/15/63.5", { { 2, 511.5 } } },        // later values are integers
+        { "2/511.5/15/63.5", { { 2, 511.5 } } },   // later values are integers
         { "7/", {} },
         { "", {} },
         { "x/3", {} },
-        { "1/2/3", { { 1, 2.0 } } },                   // a dangling address is no pair
+        { "1/2/3", { { 1, 2.0 } } },   // a dangling address is no pair
         { "10/-3/4/1e3", { { 10, -3.0 } } },
         { "5/255/", { { 5, 255.0 } } },
     };

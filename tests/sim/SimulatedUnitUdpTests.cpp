@@ -13,34 +13,33 @@ using namespace std::chrono_literals;
 
 namespace
 {
-    const std::string discovery = "Ciao Mac ist hier";
-    constexpr int discoveryPort = 4029;
-    constexpr int plugInDiscoveryPort = 4028;
+const std::string discovery = "Ciao Mac ist hier";
+constexpr int discoveryPort = 4029;
+constexpr int plugInDiscoveryPort = 4028;
 
+// Every answer that arrives within the collection time, by sender address.
+std::map<std::string, std::string> collectAnswers (SimTestClient::Udp& socket,
+                                                   std::chrono::milliseconds collection = 300ms)
+{
+    std::map<std::string, std::string> answers;
+    while (auto datagram = socket.receive (collection))
+        answers[SimSockets::dottedAddress (datagram->sender)] = datagram->data;
+    return answers;
+}
 
-    // Every answer that arrives within the collection time, by sender address.
-    std::map<std::string, std::string> collectAnswers (SimTestClient::Udp& socket,
-                                                       std::chrono::milliseconds collection = 300ms)
+class SimulatedUnitDiscovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        std::map<std::string, std::string> answers;
-        while (auto datagram = socket.receive (collection))
-            answers[SimSockets::dottedAddress (datagram->sender)] = datagram->data;
-        return answers;
+        ASSERT_TRUE (unit.start()) << unit.lastError();
+        ASSERT_TRUE (plugIn.bind (SimTestClient::hostAddress, plugInDiscoveryPort));
     }
 
-    class SimulatedUnitDiscovery : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (unit.start()) << unit.lastError();
-            ASSERT_TRUE (plugIn.bind (SimTestClient::hostAddress, plugInDiscoveryPort));
-        }
-
-        SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 01") };
-        SimTestClient::Udp plugIn;
-    };
-}
+    SimulatedUnit unit { SimulatedUnit::Identity::at ("192.0.2.10", "VELMOR 01") };
+    SimTestClient::Udp plugIn;
+};
+}   // namespace
 
 TEST_F (SimulatedUnitDiscovery, BroadcastIsAnsweredFromTheUnitsAddress)
 {
@@ -140,7 +139,9 @@ TEST (SimulatedUnitStatus, DatagramsFollowTheLastRequesterOrTheGivenTarget)
     // Interval 0 stops them.
     unit.setStatusInterval (0);
     std::this_thread::sleep_for (60ms);
-    while (statusPort.receive (10ms)) {}
+    while (statusPort.receive (10ms))
+    {
+    }
     EXPECT_FALSE (statusPort.receive (150ms).has_value());
 
     // An explicit target wins over the last client.

@@ -9,24 +9,23 @@
 
 namespace
 {
-    constexpr int httpPort = 80;
-    constexpr size_t largestRequest = 65536;
+constexpr int httpPort = 80;
+constexpr size_t largestRequest = 65536;
 
-    using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
-    // Where the request's head ends, counting the blank line; npos while incomplete.
-    size_t headEnd (const std::string& input)
-    {
-        const auto crlf = input.find ("\r\n\r\n");
-        if (crlf != std::string::npos)
-            return crlf + 4;
-        const auto lf = input.find ("\n\n");
-        return lf == std::string::npos ? std::string::npos : lf + 2;
-    }
+// Where the request's head ends, counting the blank line; npos while incomplete.
+size_t headEnd (const std::string& input)
+{
+    const auto crlf = input.find ("\r\n\r\n");
+    if (crlf != std::string::npos)
+        return crlf + 4;
+    const auto lf = input.find ("\n\n");
+    return lf == std::string::npos ? std::string::npos : lf + 2;
 }
+}   // namespace
 
-UnitHttpServer::UnitHttpServer (UnitState& stateToServe)
-    : state (stateToServe)
+UnitHttpServer::UnitHttpServer (UnitState& stateToServe) : state (stateToServe)
 {
 }
 
@@ -113,8 +112,8 @@ void UnitHttpServer::acceptWaiting()
     {
         sockaddr_in peer {};
         socklen_t length = sizeof (peer);
-        const auto fd = ::accept4 (listener.get(), reinterpret_cast<sockaddr*> (&peer), &length,
-                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const auto fd =
+            ::accept4 (listener.get(), reinterpret_cast<sockaddr*> (&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
         Connection connection;
@@ -174,11 +173,8 @@ bool UnitHttpServer::readRequest (Connection& connection)
         auto response = state.handleRequest (connection.input.substr (0, end), connection.client);
         switch (fault)
         {
-            case SimulatedUnit::Fault::silent:
-                connection.phase = Phase::holding;
-                break;
-            case SimulatedUnit::Fault::closingEarly:
-                return false;
+            case SimulatedUnit::Fault::silent: connection.phase = Phase::holding; break;
+            case SimulatedUnit::Fault::closingEarly: return false;
             case SimulatedUnit::Fault::slow:
                 connection.output = std::move (response);
                 connection.phase = Phase::waiting;

@@ -24,7 +24,13 @@ public:
     void stop();
 
 private:
-    enum class Phase { reading, waiting, writing, holding };
+    enum class Phase
+    {
+        reading,
+        waiting,
+        writing,
+        holding
+    };
 
     struct Connection
     {

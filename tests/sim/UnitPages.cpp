@@ -7,34 +7,37 @@ namespace UnitPages
 {
 namespace
 {
-    constexpr int statusRows = 22;
+constexpr int statusRows = 22;
 
-    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+bool isDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-    // Reads [-]digits[.digits] from the whole of text; anything else is malformed.
-    std::optional<double> parseNumber (const std::string& text, bool fractionAllowed)
+// Reads [-]digits[.digits] from the whole of text; anything else is malformed.
+std::optional<double> parseNumber (const std::string& text, bool fractionAllowed)
+{
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const auto digitsStart = i;
+    while (i < text.size() && isDigit (text[i]))
+        ++i;
+    if (i == digitsStart)
+        return std::nullopt;
+    if (i < text.size() && text[i] == '.' && fractionAllowed)
     {
-        size_t i = 0;
-        if (i < text.size() && text[i] == '-')
-            ++i;
-        const auto digitsStart = i;
+        const auto fractionStart = ++i;
         while (i < text.size() && isDigit (text[i]))
             ++i;
-        if (i == digitsStart)
+        if (i == fractionStart)
             return std::nullopt;
-        if (i < text.size() && text[i] == '.' && fractionAllowed)
-        {
-            const auto fractionStart = ++i;
-            while (i < text.size() && isDigit (text[i]))
-                ++i;
-            if (i == fractionStart)
-                return std::nullopt;
-        }
-        if (i != text.size())
-            return std::nullopt;
-        return std::strtod (text.c_str(), nullptr);
     }
+    if (i != text.size())
+        return std::nullopt;
+    return std::strtod (text.c_str(), nullptr);
 }
+}   // namespace
 
 std::string formatNumber (double value)
 {
@@ -46,8 +49,7 @@ std::string formatNumber (double value)
     return buffer;
 }
 
-std::string statusText (const Controls& controls, float compFirst, float compSecond,
-                        int clipBits, int statusPort)
+std::string statusText (const Controls& controls, float compFirst, float compSecond, int clipBits, int statusPort)
 {
     std::string text = "{\"knobs\":[";
     for (int row = 0; row < statusRows; ++row)
@@ -55,9 +57,8 @@ std::string statusText (const Controls& controls, float compFirst, float compSec
         const auto& c = controls[static_cast<size_t> (row)];
         if (row > 0)
             text += ",";
-        text += "[" + std::to_string (c.value) + ", " + std::to_string (c.maximum) + ", "
-              + std::to_string (c.minimum) + ", " + std::to_string (c.fourth) + ", "
-              + std::to_string (c.moved) + "]";
+        text += "[" + std::to_string (c.value) + ", " + std::to_string (c.maximum) + ", " + std::to_string (c.minimum)
+                + ", " + std::to_string (c.fourth) + ", " + std::to_string (c.moved) + "]";
     }
     text += "],\"comp\":[" + formatNumber (compFirst) + "," + formatNumber (compSecond) + "]";
     text += ",\"clip\":" + std::to_string (clipBits);
@@ -69,12 +70,13 @@ std::string statusText (const Controls& controls, float compFirst, float compSec
 std::string devicePage (const SimulatedUnit::Identity& identity)
 {
     return "<!DOCTYPE html>\n<html><head><title>Unit</title></head>\n<body>\n"
-           "<script>\nvar unit = {SNR: \"" + identity.serial + "\", dname: \"" + identity.name
-         + "\", mac: \"" + identity.mac + "\", ip: \"" + identity.address
-         + "\", fw: \"1.4.2\", hw: \"B\"};\n"
-           "document.write(unit.dname);\n</script>\n"
-           "<p>Device information page. Firmware and hardware revision as listed above.</p>\n"
-           "</body></html>\n";
+           "<script>\nvar unit = {SNR: \""
+           + identity.serial + "\", dname: \"" + identity.name + "\", mac: \"" + identity.mac + "\", ip: \""
+           + identity.address
+           + "\", fw: \"1.4.2\", hw: \"B\"};\n"
+             "document.write(unit.dname);\n</script>\n"
+             "<p>Device information page. Firmware and hardware revision as listed above.</p>\n"
+             "</body></html>\n";
 }
 
 std::string balancePage (float balance)
@@ -92,7 +94,8 @@ std::string knobAnswerPage()
 std::string notFoundPage (const std::string& path)
 {
     return "<html><head><title>Error 404</title></head><body><h1>Error 404</h1>"
-           "<p>The page " + path + " does not exist on this unit.</p></body></html>";
+           "<p>The page "
+           + path + " does not exist on this unit.</p></body></html>";
 }
 
 std::string discoveryAnswer (const std::string& name)
@@ -121,14 +124,19 @@ std::string padTo (std::string text, size_t length)
     return text;
 }
 
-std::string httpResponse (int code, const std::string& reason, const std::string& contentType,
-                          const std::string& body)
+std::string httpResponse (int code, const std::string& reason, const std::string& contentType, const std::string& body)
 {
-    return "HTTP/1.1 " + std::to_string (code) + " " + reason + "\r\n"
-           "Server: unit\r\n"
-           "Content-Type: " + contentType + "\r\n"
-           "Content-Length: " + std::to_string (body.size()) + "\r\n"
-           "Connection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string (code) + " " + reason
+           + "\r\n"
+             "Server: unit\r\n"
+             "Content-Type: "
+           + contentType
+           + "\r\n"
+             "Content-Length: "
+           + std::to_string (body.size())
+           + "\r\n"
+             "Connection: close\r\n\r\n"
+           + body;
 }
 
 std::vector<KnobPair> parseKnobQuery (const std::string& query)
@@ -138,8 +146,7 @@ std::vector<KnobPair> parseKnobQuery (const std::string& query)
     for (;;)
     {
         const auto slash = query.find ('/', start);
-        elements.push_back (query.substr (start, slash == std::string::npos ? std::string::npos
-                                                                             : slash - start));
+        elements.push_back (query.substr (start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos)
             break;
         start = slash + 1;
@@ -165,11 +172,10 @@ std::optional<std::string> requestPath (const std::string& rawRequest)
     if (firstSpace == std::string::npos)
         return std::nullopt;
     const auto secondSpace = line.find (' ', firstSpace + 1);
-    const auto path = line.substr (firstSpace + 1, secondSpace == std::string::npos
-                                                       ? std::string::npos
-                                                       : secondSpace - firstSpace - 1);
+    const auto path = line.substr (firstSpace + 1,
+                                   secondSpace == std::string::npos ? std::string::npos : secondSpace - firstSpace - 1);
     if (path.empty())
         return std::nullopt;
     return path;
 }
-}
+}   // namespace UnitPages

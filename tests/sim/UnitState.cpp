@@ -7,23 +7,22 @@
 
 namespace
 {
-    // Longer than the plug-in accepts: discovery answers over 512 bytes, status over 2047.
-    constexpr size_t oversizedDiscoveryAnswer = 600;
-    constexpr size_t oversizedStatusDatagram = 2100;
+// Longer than the plug-in accepts: discovery answers over 512 bytes, status over 2047.
+constexpr size_t oversizedDiscoveryAnswer = 600;
+constexpr size_t oversizedStatusDatagram = 2100;
 
-    bool validAddress (int address)
-    {
-        return address >= 0 && address < SimulatedUnit::addressCount;
-    }
-
-    bool startsWith (const std::string& text, const std::string& prefix)
-    {
-        return text.compare (0, prefix.size(), prefix) == 0;
-    }
+bool validAddress (int address)
+{
+    return address >= 0 && address < SimulatedUnit::addressCount;
 }
 
-UnitState::UnitState (SimulatedUnit::Identity identityToUse)
-    : id (std::move (identityToUse))
+bool startsWith (const std::string& text, const std::string& prefix)
+{
+    return text.compare (0, prefix.size(), prefix) == 0;
+}
+}   // namespace
+
+UnitState::UnitState (SimulatedUnit::Identity identityToUse) : id (std::move (identityToUse))
 {
 }
 
@@ -204,8 +203,8 @@ void UnitState::applyKnobQuery (const std::string& query)
         // The unit keeps whole steps; a fraction on the first value is cut off.
         const auto low = std::min (c.minimum, c.maximum);
         const auto high = std::max (c.minimum, c.maximum);
-        const auto clamped = std::clamp (std::trunc (pair.value), static_cast<double> (low),
-                                         static_cast<double> (high));
+        const auto clamped =
+            std::clamp (std::trunc (pair.value), static_cast<double> (low), static_cast<double> (high));
         c.value = static_cast<int> (clamped);
     }
 }

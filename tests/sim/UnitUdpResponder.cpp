@@ -7,21 +7,20 @@
 
 namespace
 {
-    const std::string discoveryRequest = "Ciao Mac ist hier";
+const std::string discoveryRequest = "Ciao Mac ist hier";
 
-    using Clock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
-    // The wildcard socket also gets unicasts meant for addresses no unit holds; only
-    // broadcasts are for every unit.
-    bool isBroadcast (const std::string& destination)
-    {
-        const auto dot = destination.rfind ('.');
-        return dot != std::string::npos && destination.substr (dot + 1) == "255";
-    }
+// The wildcard socket also gets unicasts meant for addresses no unit holds; only
+// broadcasts are for every unit.
+bool isBroadcast (const std::string& destination)
+{
+    const auto dot = destination.rfind ('.');
+    return dot != std::string::npos && destination.substr (dot + 1) == "255";
 }
+}   // namespace
 
-UnitUdpResponder::UnitUdpResponder (UnitState& stateToServe)
-    : state (stateToServe)
+UnitUdpResponder::UnitUdpResponder (UnitState& stateToServe) : state (stateToServe)
 {
 }
 

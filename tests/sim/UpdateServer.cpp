@@ -20,7 +20,7 @@ std::string reasonOf (int status)
         case 302: return "Found";
         case 404: return "Not Found";
         case 500: return "Internal Server Error";
-        default:  return "Status";
+        default: return "Status";
     }
 }
 
@@ -30,8 +30,7 @@ std::string readRequest (int connection)
     std::string input;
     char buffer[2048];
     const auto start = std::chrono::steady_clock::now();
-    const auto elapsedMs = [&start]
-    {
+    const auto elapsedMs = [&start] {
         return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
     };
 
@@ -42,7 +41,8 @@ std::string readRequest (int connection)
         {
             const auto lengthAt = input.find ("Content-Length:");
             const size_t bodyLength = lengthAt != std::string::npos && lengthAt < head
-                                          ? (size_t) std::strtoul (input.c_str() + lengthAt + 15, nullptr, 10) : 0;
+                                          ? (size_t) std::strtoul (input.c_str() + lengthAt + 15, nullptr, 10)
+                                          : 0;
             if (input.size() >= head + 4 + bodyLength)
                 break;
         }
@@ -68,10 +68,11 @@ void sendAll (int connection, const std::string& bytes)
         sent += (size_t) now;
     }
 }
-} // namespace
+}   // namespace
 
 UpdateServer::UpdateServer (std::string addressToUse, int portToUse)
-    : address (std::move (addressToUse)), port (portToUse)
+    : address (std::move (addressToUse)),
+      port (portToUse)
 {
 }
 
@@ -124,8 +125,8 @@ std::string UpdateServer::baseAddress() const
 
 std::string UpdateServer::body (bool updateAvailable, const std::string& link)
 {
-    return std::string ("{\"version\":\"2_2_17\",\"update\":") + (updateAvailable ? "true" : "false")
-         + ",\"link\":\"" + link + "\"}";
+    return std::string ("{\"version\":\"2_2_17\",\"update\":") + (updateAvailable ? "true" : "false") + ",\"link\":\""
+           + link + "\"}";
 }
 
 UpdateServer::Reply UpdateServer::replyFor (const std::string& path) const
@@ -173,8 +174,8 @@ void UpdateServer::serve (int connection)
     }
 
     std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonOf (reply.status) + "\r\n"
-                     + "Content-Type: application/json\r\nContent-Length: " + std::to_string (reply.body.size())
-                     + "\r\nConnection: close\r\n";
+                       + "Content-Type: application/json\r\nContent-Length: " + std::to_string (reply.body.size())
+                       + "\r\nConnection: close\r\n";
     if (! reply.location.empty())
         head += "Location: " + reply.location + "\r\n";
     sendAll (connection, head + "\r\n" + reply.body);

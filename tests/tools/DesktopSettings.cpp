@@ -51,7 +51,7 @@ std::vector<unsigned char> settingsWithString (const std::string& name, const st
     appendPadded (bytes, value);
     return bytes;
 }
-} // namespace
+}   // namespace
 
 int main()
 {

@@ -54,11 +54,13 @@ void* runStdThreadSlowToEnd (void* packed)
 bool startedByStdThread (const void* caller)
 {
     Dl_info info {};
-    return dladdr (caller, &info) != 0 && info.dli_fname != nullptr && std::strstr (info.dli_fname, "libstdc++") != nullptr;
+    return dladdr (caller, &info) != 0 && info.dli_fname != nullptr
+           && std::strstr (info.dli_fname, "libstdc++") != nullptr;
 }
-} // namespace
+}   // namespace
 
-extern "C" int pthread_create (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*), void* argument)
+extern "C" int pthread_create (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
+                               void* argument)
 {
     using Create = int (*) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
     static const auto create = reinterpret_cast<Create> (dlsym (RTLD_NEXT, "pthread_create"));

@@ -20,25 +20,25 @@ struct SlowToGo
     ~SlowToGo() { juce::Thread::sleep (endMs); }
     const int endMs;
 };
-} // namespace
+}   // namespace
 
 extern "C"
 {
-void vellmorinWorkersOpen()
-{
-    pool = std::make_unique<WorkerThreads>();
-}
+    void vellmorinWorkersOpen()
+    {
+        pool = std::make_unique<WorkerThreads>();
+    }
 
-// The worker tells its thread's id to the loader, then ends, its capture taking endMs to go.
-bool vellmorinWorkersStartSlowToEnd (int endMs, void (*started) (long threadId))
-{
-    const auto capture = std::make_shared<SlowToGo> (endMs);
-    return pool->start ([capture, started] { started ((long) ::syscall (SYS_gettid)); });
-}
+    // The worker tells its thread's id to the loader, then ends, its capture taking endMs to go.
+    bool vellmorinWorkersStartSlowToEnd (int endMs, void (*started) (long threadId))
+    {
+        const auto capture = std::make_shared<SlowToGo> (endMs);
+        return pool->start ([capture, started] { started ((long) ::syscall (SYS_gettid)); });
+    }
 
-void vellmorinWorkersClose()
-{
-    pool->close (deadlineIn (WorkerThreads::closeBoundMs), "Vellmorin");
-    pool.reset();
-}
+    void vellmorinWorkersClose()
+    {
+        pool->close (deadlineIn (WorkerThreads::closeBoundMs), "Vellmorin");
+        pool.reset();
+    }
 }

@@ -63,7 +63,7 @@ bool startsWith (const Artwork::Entry& entry, std::initializer_list<unsigned cha
 
 const std::initializer_list<unsigned char> pngSignature { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
 const std::initializer_list<unsigned char> jpegSignature { 0xff, 0xd8, 0xff };
-} // namespace
+}   // namespace
 
 TEST (ArtworkTable, EveryPictureDecodesToItsSizeAndFrameCount)
 {
@@ -105,16 +105,17 @@ TEST (ArtworkTable, EveryPictureHasItsOwnBlockInItsFormat)
 
 TEST (ArtworkTable, NumberedPicturesMapToTheirIds)
 {
-    struct Case { int number; std::optional<Id> face; std::optional<Id> strip; };
+    struct Case
+    {
+        int number;
+        std::optional<Id> face;
+        std::optional<Id> strip;
+    };
     const Case cases[] = {
-        { 0, std::nullopt, std::nullopt },
-        { 1, Id::meterFace1, Id::programStrip1 },
-        { 11, Id::meterFace11, Id::programStrip11 },
-        { 12, Id::meterFace12, std::nullopt },
-        { 21, Id::meterFace21, std::nullopt },
-        { 22, Id::statusFace, std::nullopt },
-        { 23, std::nullopt, std::nullopt },
-        { -1, std::nullopt, std::nullopt },
+        { 0, std::nullopt, std::nullopt },           { 1, Id::meterFace1, Id::programStrip1 },
+        { 11, Id::meterFace11, Id::programStrip11 }, { 12, Id::meterFace12, std::nullopt },
+        { 21, Id::meterFace21, std::nullopt },       { 22, Id::statusFace, std::nullopt },
+        { 23, std::nullopt, std::nullopt },          { -1, std::nullopt, std::nullopt },
     };
     for (const auto& c : cases)
     {
@@ -131,15 +132,17 @@ TEST (ArtworkOverlay, ClearOverTheMeterWindowOpaqueElsewhere)
     const auto overlay = Artwork::load (Id::frameOverlay);
     ASSERT_EQ (overlay.getWidth(), 1600);
     ASSERT_EQ (overlay.getHeight(), 438);
-    constexpr int scale = 2; // base units of the 800 x 219 row to pixels
+    constexpr int scale = 2;   // base units of the 800 x 219 row to pixels
 
     auto alphaAt = [&] (float baseX, float baseY)
     { return overlay.getPixelAt ((int) (baseX * scale), (int) (baseY * scale)).getAlpha(); };
 
     // In the meter window (323..477, 26..115): the middle, near its corners, the program
     // strip's text and both clip lamps.
-    const juce::Point<float> clear[] = { { 400.0f, 70.0f }, { 331.0f, 34.0f }, { 469.0f, 34.0f }, { 331.0f, 110.0f },
-                                         { 469.0f, 110.0f }, { 360.0f, 109.0f }, { 442.0f, 109.0f }, { 463.0f, 109.0f } };
+    const juce::Point<float> clear[] = {
+        { 400.0f, 70.0f },  { 331.0f, 34.0f },  { 469.0f, 34.0f },  { 331.0f, 110.0f },
+        { 469.0f, 110.0f }, { 360.0f, 109.0f }, { 442.0f, 109.0f }, { 463.0f, 109.0f }
+    };
     for (const auto point : clear)
         EXPECT_EQ (alphaAt (point.x, point.y), 0) << "at " << point.x << ", " << point.y;
 
@@ -157,7 +160,12 @@ TEST (ArtworkOverlay, ClearOverTheMeterWindowOpaqueElsewhere)
 // frames must be the strip's own, in its order, reduced the way the window reduces frames.
 TEST (ArtworkRenditions, AreTheStripReducedFrameByFrame)
 {
-    struct Case { Id strip; int frames; std::vector<int> sides; };
+    struct Case
+    {
+        Id strip;
+        int frames;
+        std::vector<int> sides;
+    };
     const Case cases[] = {
         { Id::knobStrip, 180, { 66, 120 } },
         { Id::modeKnobStrip, 12, { 66, 120 } },
@@ -194,7 +202,12 @@ TEST (ArtworkRenditions, AreTheStripReducedFrameByFrame)
 
 TEST (ArtworkRenditions, AStripIsFoundByTheSideOfItsFrames)
 {
-    struct Case { Id strip; int side; std::optional<Id> found; };
+    struct Case
+    {
+        Id strip;
+        int side;
+        std::optional<Id> found;
+    };
     const Case cases[] = {
         { Id::knobStrip, 250, Id::knobStrip },
         { Id::knobStrip, 66, Id::knobStrip66 },
@@ -223,7 +236,12 @@ TEST (ArtworkDecode, ShortOrForeignBlocksGiveAnEmptyImage)
     std::vector<unsigned char> damaged (png.data, png.data + png.size);
     damaged[damaged.size() / 2] ^= 0x40;
 
-    struct Case { const char* what; const void* data; std::size_t size; };
+    struct Case
+    {
+        const char* what;
+        const void* data;
+        std::size_t size;
+    };
     const Case cases[] = {
         { "no data", nullptr, 0 },
         { "null pointer with a size", nullptr, 100 },
@@ -246,7 +264,7 @@ TEST (ArtworkDecode, ShortOrForeignBlocksGiveAnEmptyImage)
 TEST (ArtworkDecode, FrameCountOfAnEmptyImageIsZero)
 {
     EXPECT_EQ (Artwork::frameCount ({}), 0);
-    EXPECT_EQ (Artwork::frameCount (juce::Image (juce::Image::ARGB, 10, 25, true)), 2); // a partial frame is no frame
+    EXPECT_EQ (Artwork::frameCount (juce::Image (juce::Image::ARGB, 10, 25, true)), 2);   // a partial frame is no frame
 }
 
 TEST (ArtworkShared, KnobStripIsDecodedOncePerProcess)

@@ -3,8 +3,8 @@
 #include "CoreTestSupport.h"
 
 #include "core/GlobalData.h"
-#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
 #include "link/CallHome.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +41,15 @@ protected:
         makerFolder().deleteFile();
     }
 
-    CallHome checkOn (juce::Time today) { return CallHome (&data, &constants, nullptr, { "http://192.0.2.30", [today] { return today; } }); }
+    CallHome checkOn (juce::Time today)
+    {
+        return CallHome (&data, &constants, nullptr, { "http://192.0.2.30", [today] { return today; } });
+    }
 
     ProductConstants constants;
-    GlobalData data {&constants, SafeAndLoad::GuiSettingsWriter (&constants)};
+    GlobalData data { &constants, SafeAndLoad::GuiSettingsWriter (&constants) };
 };
-} // namespace
+}   // namespace
 
 TEST_F (CallHomeStampTest, DueOncePerDay)
 {
@@ -129,8 +132,12 @@ TEST_F (CallHomeStampTest, FoldersThatCannotBeMadeAreLoggedAndTheCheckIsDue)
     EXPECT_EQ (check.SafeFile ("1:::1"), -4);
 
     const auto logged = logText().substr (logBefore.size());
-    EXPECT_NE (logged.find ("104:::Error on create the device folder in AppData folder:::CallHome.cpp"), std::string::npos) << logged;
-    EXPECT_NE (logged.find ("115:::Error on create the device folder in AppData folder:::CallHome.cpp"), std::string::npos) << logged;
+    EXPECT_NE (logged.find ("104:::Error on create the device folder in AppData folder:::CallHome.cpp"),
+               std::string::npos)
+        << logged;
+    EXPECT_NE (logged.find ("115:::Error on create the device folder in AppData folder:::CallHome.cpp"),
+               std::string::npos)
+        << logged;
     EXPECT_EQ (readBytes (updateFolder()), "in the way");
 }
 

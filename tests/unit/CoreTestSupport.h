@@ -38,7 +38,8 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
 // The process keeps one log file, named after the day of its first line.
 inline juce::File logFile()
 {
-    const auto files = TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, false, "\?\?-\?\?-\?\?\?\?.txt");
+    const auto files =
+        TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, false, "\?\?-\?\?-\?\?\?\?.txt");
     return files.size() == 1 ? files.getFirst() : juce::File();
 }
 
@@ -77,13 +78,15 @@ private:
 class ScopedOpenerOnPath
 {
 public:
-    explicit ScopedOpenerOnPath (const juce::String& folderName) : folder (TestEnvironment::home().getChildFile (folderName))
+    explicit ScopedOpenerOnPath (const juce::String& folderName)
+        : folder (TestEnvironment::home().getChildFile (folderName))
     {
         folder.deleteRecursively();
         folder.createDirectory();
         const auto script = this->script();
-        writeBytes (script, "#!/bin/sh\nout=\"" + output().getFullPathName().toStdString() + "\"\n"
-                            "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n");
+        writeBytes (script, "#!/bin/sh\nout=\"" + output().getFullPathName().toStdString()
+                                + "\"\n"
+                                  "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && /bin/mv \"$out.part\" \"$out\"\n");
         script.setExecutePermission (true);
 
         if (const char* path = std::getenv ("PATH"))
@@ -117,4 +120,4 @@ private:
     juce::File folder;
     std::string savedPath;
 };
-} // namespace CoreTestSupport
+}   // namespace CoreTestSupport

@@ -71,7 +71,10 @@ juce::Image quadrantPicture()
 // The three widgets whose picture can be replaced, and the LED that takes it once, behind one
 // signature so one table covers them.
 template <typename Widget>
-std::unique_ptr<Widget> newWidget() { return std::make_unique<Widget>(); }
+std::unique_ptr<Widget> newWidget()
+{
+    return std::make_unique<Widget>();
+}
 
 template <typename Widget>
 std::unique_ptr<juce::Component> makeWithPicture (const juce::Image& picture, float guiSize)
@@ -109,7 +112,7 @@ const PictureWidget led { "ImageClippingLed", makeLed, nullptr };
 const PictureWidget strip { "Modi", makeWithPicture<Modi>, replacePicture<Modi> };
 const PictureWidget face { "MeterImages", makeWithPicture<MeterImages>, replacePicture<MeterImages> };
 const PictureWidget layer { "Rahmen", makeWithPicture<Rahmen>, replacePicture<Rahmen> };
-} // namespace
+}   // namespace
 
 // The editor lays the pictures out in base rectangles that grow by the GUI size s; the panel
 // art only lines up when each picture lands on exactly these pixels.
@@ -126,9 +129,9 @@ TEST (DisplayWidgetPictures, DrawTheWholePictureAtTheScaledSize)
     const Case cases[] = {
         { led, Id::inputClipWarning, 0.1f, 40, 30, 17, 11 },   // 17.6 and 11 truncated
         { led, Id::outputClipDanger, 1.0f, 40, 30, 32, 20 },
-        { strip, Id::programStrip1, 0.1f, 200, 40, 169, 16 },  // 169.4 and 16.5
+        { strip, Id::programStrip1, 0.1f, 200, 40, 169, 16 },   // 169.4 and 16.5
         { strip, Id::programStrip11, 1.0f, 340, 50, 308, 30 },
-        { face, Id::meterFace1, 0.1f, 200, 120, 169, 97 },     // 169.4 and 97.9
+        { face, Id::meterFace1, 0.1f, 200, 120, 169, 97 },   // 169.4 and 97.9
         { face, Id::statusFace, 1.0f, 340, 200, 308, 178 },
         // The layer fills its component whatever s is, the plate's proportions or not.
         { layer, Id::frontPlate, 0.1f, 880, 240, 880, 240 },
@@ -236,8 +239,8 @@ TEST (DisplayWidgetNeedles, DrawTheBarTipInsideTheComponent)
         int width, height;             // the editor's needle bounds at this s: 3 x 80 base
         int firstColumn, lastColumn;   // columns the bar covers
         juce::Colour colour;
-        int sampleColumn;              // read half-way down the component
-        int sampleAlpha;               // the column's coverage times the colour's alpha
+        int sampleColumn;   // read half-way down the component
+        int sampleAlpha;    // the column's coverage times the colour's alpha
     };
     auto needle = [] (juce::uint32 argb)
     {
@@ -282,8 +285,7 @@ TEST (DisplayWidgetNeedles, DrawTheBarTipInsideTheComponent)
 
         const auto pixel = image.getPixelAt (c.sampleColumn, c.height / 2);
         EXPECT_NEAR (pixel.getAlpha(), c.sampleAlpha, 3);
-        EXPECT_EQ (pixel.withAlpha ((juce::uint8) 0xff).toDisplayString (false),
-                   c.colour.toDisplayString (false));
+        EXPECT_EQ (pixel.withAlpha ((juce::uint8) 0xff).toDisplayString (false), c.colour.toDisplayString (false));
     }
 }
 
@@ -291,7 +293,11 @@ TEST (DisplayWidgetNeedles, DrawTheBarTipInsideTheComponent)
 // pixels truncated; the thick outline must fill it up to a side of 100.
 TEST (DisplayWidgetOverwriteLed, IsAFilledRedSquareOfTheScaledSide)
 {
-    struct Case { float guiSize; int side; };
+    struct Case
+    {
+        float guiSize;
+        int side;
+    };
     const Case cases[] = { { 0.1f, 8 }, { 1.0f, 16 }, { 0.0f, 8 }, { 11.5f, 100 } };
     for (const auto& c : cases)
     {
@@ -315,7 +321,11 @@ TEST (DisplayWidgetOverwriteLed, IsAFilledRedSquareOfTheScaledSide)
 // Text buttons drawn with it must keep their text in proportion when the window grows.
 TEST (DisplayWidgetLookAndFeel, TextButtonFontFollowsTheGuiSizeOnly)
 {
-    struct Case { float scale; float height; };
+    struct Case
+    {
+        float scale;
+        float height;
+    };
     const Case cases[] = { { 0.0f, 14.0f }, { 0.1f, 15.4f }, { 0.5f, 21.0f }, { 1.0f, 28.0f } };
 
     CLookAndFeel lookAndFeel;

@@ -21,7 +21,10 @@ class GlobalDataTest : public ::testing::Test
 protected:
     void SetUp() override { TestEnvironment::clearProductFolder(); }
 
-    juce::File guiSettingsFile() { return SafeAndLoad (&data, &constants).GetSettingsFolder().getChildFile ("GuiSettings.txt"); }
+    juce::File guiSettingsFile()
+    {
+        return SafeAndLoad (&data, &constants).GetSettingsFolder().getChildFile ("GuiSettings.txt");
+    }
 
     // What the file must hold for the current values.
     std::string expectedFileBytes()
@@ -40,32 +43,45 @@ struct OneShotCase
     std::function<bool (GlobalData&)> consume;
     std::function<bool (const GlobalData&)> valueStored;
 };
-} // namespace
+}   // namespace
 
 TEST_F (GlobalDataTest, SettersWithAFlagStoreTheValueAndRaiseTheFlagOnce)
 {
     const OneShotCase cases[] = {
         { "SetDualMono", [] (GlobalData& d) { d.SetDualMono(); }, [] (GlobalData& d) { return d.CheckDualMonoOn(); },
           [] (const GlobalData& d) { return d.GetDualMono(); } },
-        { "ClearDualMono", [] (GlobalData& d) { d.SetDualMono(); d.ClearDualMono(); }, [] (GlobalData& d) { return d.CheckDualMonoOff(); },
-          [] (const GlobalData& d) { return ! d.GetDualMono(); } },
-        { "SetAutoGain", [] (GlobalData& d) { d.SetAutoGain (true); }, [] (GlobalData& d) { return d.CheckAutoGainChanged(); },
+        { "ClearDualMono",
+          [] (GlobalData& d)
+          {
+              d.SetDualMono();
+              d.ClearDualMono();
+          },
+          [] (GlobalData& d) { return d.CheckDualMonoOff(); }, [] (const GlobalData& d) { return ! d.GetDualMono(); } },
+        { "SetAutoGain", [] (GlobalData& d) { d.SetAutoGain (true); },
+          [] (GlobalData& d) { return d.CheckAutoGainChanged(); },
           [] (const GlobalData& d) { return d.GetAutoGain(); } },
-        { "SetSwitch22", [] (GlobalData& d) { d.SetSwitch22 (true); }, [] (GlobalData& d) { return d.CheckSwitch22Changed(); },
+        { "SetSwitch22", [] (GlobalData& d) { d.SetSwitch22 (true); },
+          [] (GlobalData& d) { return d.CheckSwitch22Changed(); },
           [] (const GlobalData& d) { return d.GetSwitch22(); } },
         { "SetBypass", [] (GlobalData& d) { d.SetBypass (2); }, [] (GlobalData& d) { return d.CheckBypassChanged(); },
           [] (const GlobalData& d) { return d.GetBypass() == 2; } },
-        { "SetScreenBrightness", [] (GlobalData& d) { d.SetScreenBrightness (0.5f); }, [] (GlobalData& d) { return d.CheckScreenBrightnessChanged(); },
+        { "SetScreenBrightness", [] (GlobalData& d) { d.SetScreenBrightness (0.5f); },
+          [] (GlobalData& d) { return d.CheckScreenBrightnessChanged(); },
           [] (const GlobalData& d) { return d.GetScreenBrightness() == 0.5f; } },
-        { "SetProgram", [] (GlobalData& d) { d.SetProgram (4); }, [] (GlobalData& d) { return d.CheckProgramChanged(); },
+        { "SetProgram", [] (GlobalData& d) { d.SetProgram (4); },
+          [] (GlobalData& d) { return d.CheckProgramChanged(); },
           [] (const GlobalData& d) { return d.GetProgramNumber() == 5; } },
-        { "SetDeviceFound", [] (GlobalData& d) { d.SetDeviceFound(); }, [] (GlobalData& d) { return d.CheckMacRefreshRequest(); },
+        { "SetDeviceFound", [] (GlobalData& d) { d.SetDeviceFound(); },
+          [] (GlobalData& d) { return d.CheckMacRefreshRequest(); },
           [] (const GlobalData& d) { return d.GetDeviceFound(); } },
-        { "SetPresetToSave", [] (GlobalData& d) { d.SetPresetToSave ("/p/a.fxb"); }, [] (GlobalData& d) { return d.CheckSavePresetRequest(); },
+        { "SetPresetToSave", [] (GlobalData& d) { d.SetPresetToSave ("/p/a.fxb"); },
+          [] (GlobalData& d) { return d.CheckSavePresetRequest(); },
           [] (const GlobalData& d) { return d.GetPresetFilePath() == "/p/a.fxb"; } },
-        { "SetPresetToLoad", [] (GlobalData& d) { d.SetPresetToLoad ("/p/b.fxb"); }, [] (GlobalData& d) { return d.CheckLoadPresetRequest(); },
+        { "SetPresetToLoad", [] (GlobalData& d) { d.SetPresetToLoad ("/p/b.fxb"); },
+          [] (GlobalData& d) { return d.CheckLoadPresetRequest(); },
           [] (const GlobalData& d) { return d.GetPresetToLoad() == "/p/b.fxb"; } },
-        { "SetKnobValue", [] (GlobalData& d) { d.SetKnobValue (KnobClipLeds, 9.0f); }, [] (GlobalData& d) { return d.CheckKnobChanged (KnobClipLeds); },
+        { "SetKnobValue", [] (GlobalData& d) { d.SetKnobValue (KnobClipLeds, 9.0f); },
+          [] (GlobalData& d) { return d.CheckKnobChanged (KnobClipLeds); },
           [] (const GlobalData& d) { return d.GetKnobValue (KnobClipLeds) == 9.0f; } },
     };
 
@@ -91,7 +107,11 @@ TEST_F (GlobalDataTest, ClipBitsRaiseOnlyTheirOwnSlot)
 
 TEST_F (GlobalDataTest, SplitIpSpacesEveryCharacter)
 {
-    struct Case { const char* ip; const char* octets[4]; };
+    struct Case
+    {
+        const char* ip;
+        const char* octets[4];
+    };
     const Case cases[] = {
         { "10.0.0.25", { "1 0 ", "0 ", "0 ", "2 5 " } },
         { "192.168.1.1", { "1 9 2 ", "1 6 8 ", "1 ", "1 " } },
@@ -120,11 +140,17 @@ TEST_F (GlobalDataTest, SplitIpSpacesEveryCharacter)
 
 TEST_F (GlobalDataTest, FrameRate)
 {
-    struct Case { int requested; int fps; int interval; bool raised; };
+    struct Case
+    {
+        int requested;
+        int fps;
+        int interval;
+        bool raised;
+    };
     const Case cases[] = {
-        { 60, 60, 16, true }, { 1, 1, 1000, true }, { 30, 30, 33, true },
-        { 0, 30, 33, false }, { -5, 30, 33, false },   // ignored: no division by zero
-        { 5000, 5000, 1, true },                       // never a 0 ms timer period
+        { 60, 60, 16, true },    { 1, 1, 1000, true },  { 30, 30, 33, true },
+        { 0, 30, 33, false },    { -5, 30, 33, false },   // ignored: no division by zero
+        { 5000, 5000, 1, true },                          // never a 0 ms timer period
     };
 
     for (const auto& c : cases)
@@ -183,8 +209,19 @@ TEST_F (GlobalDataTest, IndexesOutsideTheTablesAreIgnored)
 TEST_F (GlobalDataTest, SerialIsCutBeforeAnythingThatWouldShiftTheFile)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "VM-2024-0815", "VM-2024-0815" }, { "AB;C", "AB" }, { "AB\r\nFPS = 1;", "AB" }, { "A\tB", "A" },
-        { "A\x7f" "B", "A" }, { ";", "" }, { "", "" }, { "Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e" },
+        { "VM-2024-0815", "VM-2024-0815" },
+        { "AB;C", "AB" },
+        { "AB\r\nFPS = 1;", "AB" },
+        { "A\tB", "A" },
+        { "A\x7f"
+          "B",
+          "A" },
+        { ";", "" },
+        { "", "" },
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          "Gr\xc3\xbc\xc3\x9f"
+          "e" },
     };
 
     for (const auto& [given, stored] : cases)
@@ -193,7 +230,8 @@ TEST_F (GlobalDataTest, SerialIsCutBeforeAnythingThatWouldShiftTheFile)
         data.SetSerial (given);
         EXPECT_EQ (data.GetSerial(), stored);
         EXPECT_EQ (readBytes (guiSettingsFile()), expectedFileBytes());
-        EXPECT_NE (readBytes (guiSettingsFile()).find ("Serial = " + std::string (stored) + ";\r\nFPS = 30;"), std::string::npos);
+        EXPECT_NE (readBytes (guiSettingsFile()).find ("Serial = " + std::string (stored) + ";\r\nFPS = 30;"),
+                   std::string::npos);
     }
 }
 
@@ -213,8 +251,10 @@ TEST_F (GlobalDataTest, QuitAndFinderDoneAreLogged)
     EXPECT_TRUE (data.GetPleaseExit());
     EXPECT_FALSE (data.GetDeviceFinderRunning());
     const auto log = logText();
-    EXPECT_TRUE (std::regex_search (log, std::regex ("(^|\n)0:::Please quit right now!:::GlobalData\\.cpp:::[0-9]+:::\r\n")));
-    EXPECT_TRUE (std::regex_search (log, std::regex ("(^|\n)100:::device finder done gesetzt:::GlobalData\\.cpp:::[0-9]+:::\r\n")));
+    EXPECT_TRUE (
+        std::regex_search (log, std::regex ("(^|\n)0:::Please quit right now!:::GlobalData\\.cpp:::[0-9]+:::\r\n")));
+    EXPECT_TRUE (std::regex_search (
+        log, std::regex ("(^|\n)100:::device finder done gesetzt:::GlobalData\\.cpp:::[0-9]+:::\r\n")));
 }
 
 TEST_F (GlobalDataTest, ConcurrentSettersNeverTearTheFile)
@@ -224,29 +264,52 @@ TEST_F (GlobalDataTest, ConcurrentSettersNeverTearTheFile)
 
     std::atomic<bool> writing { true };
     std::vector<std::string> torn;
-    std::thread reader ([&]
-    {
-        const std::regex wholeFile ("Size = [-0-9.e+]+;\r\nKnob Resolution = -?[0-9]+;\r\nSerial = [A-Z0-9]*;\r\n"
-                                    "FPS = [0-9]+;\r\nZeroPreset = [01];\r\nMonoMode = 0;\r\n");
-        while (writing.load())
+    std::thread reader (
+        [&]
         {
-            const auto bytes = readBytes (guiSettingsFile());
-            if (! std::regex_match (bytes, wholeFile))
-                torn.push_back (bytes);
-        }
-    });
+            const std::regex wholeFile ("Size = [-0-9.e+]+;\r\nKnob Resolution = -?[0-9]+;\r\nSerial = [A-Z0-9]*;\r\n"
+                                        "FPS = [0-9]+;\r\nZeroPreset = [01];\r\nMonoMode = 0;\r\n");
+            while (writing.load())
+            {
+                const auto bytes = readBytes (guiSettingsFile());
+                if (! std::regex_match (bytes, wholeFile))
+                    torn.push_back (bytes);
+            }
+        });
 
     std::vector<std::thread> setters;
-    setters.emplace_back ([&] { for (int i = 0; i < rounds; ++i) data.SetSize (0.01f * (float) i); });
-    setters.emplace_back ([&] { for (int i = 0; i < rounds; ++i) data.SetKnobResolution ((float) i); });
-    setters.emplace_back ([&] { for (int i = 0; i < rounds; ++i) data.SetSerial ("SN" + std::to_string (i)); });
-    setters.emplace_back ([&] { for (int i = 0; i < rounds; ++i) data.SetZeroPreset (i % 2 == 0); });
+    setters.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+                data.SetSize (0.01f * (float) i);
+        });
+    setters.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+                data.SetKnobResolution ((float) i);
+        });
+    setters.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+                data.SetSerial ("SN" + std::to_string (i));
+        });
+    setters.emplace_back (
+        [&]
+        {
+            for (int i = 0; i < rounds; ++i)
+                data.SetZeroPreset (i % 2 == 0);
+        });
     for (auto& setter : setters)
         setter.join();
     writing = false;
     reader.join();
 
-    EXPECT_TRUE (torn.empty()) << torn.size() << " torn reads, first:\n" << (torn.empty() ? "" : juce::String (torn.front()).replace ("\r", "<CR>").toStdString()) << " size " << (torn.empty() ? 0 : torn.front().size());
+    EXPECT_TRUE (torn.empty()) << torn.size() << " torn reads, first:\n"
+                               << (torn.empty() ? "" : juce::String (torn.front()).replace ("\r", "<CR>").toStdString())
+                               << " size " << (torn.empty() ? 0 : torn.front().size());
     // The last writer built its text after every other setter had stored its value.
     EXPECT_EQ (readBytes (guiSettingsFile()), expectedFileBytes());
 }
@@ -255,7 +318,8 @@ TEST_F (GlobalDataTest, LastSendTimeIsUtcNow)
 {
     const auto before = juce::Time::getCurrentTime();
     const auto stamp = GlobalData::SystemTime::now();
-    const juce::Time utc (stamp.year, stamp.month - 1, stamp.day, stamp.hour, stamp.minute, stamp.second, stamp.milliseconds, false);
+    const juce::Time utc (stamp.year, stamp.month - 1, stamp.day, stamp.hour, stamp.minute, stamp.second,
+                          stamp.milliseconds, false);
 
     EXPECT_NEAR ((double) utc.toMilliseconds(), (double) before.toMilliseconds(), 2000.0);
 

@@ -1,6 +1,6 @@
 #include "core/GlobalData.h"
-#include "core/SafeAndLoad.h"
 #include "core/ProductConstants.h"
+#include "core/SafeAndLoad.h"
 #include "ui/Knob.h"
 #include "ui/MyImageButton.h"
 #include "ui/ScaledPictures.h"
@@ -70,7 +70,7 @@ int shownFrame (Knob& knob, int frames)
             return frame;
     return -1;
 }
-} // namespace
+}   // namespace
 
 TEST (Knob, ShowsTheFrameOfItsValue)
 {
@@ -82,9 +82,8 @@ TEST (Knob, ShowsTheFrameOfItsValue)
         int frame;
     };
     const Case cases[] = {
-        { 180, 0.0, 1.0, 0.01, 0.0, 0 },   { 180, 0.0, 1.0, 0.01, 0.01, 1 },
-        { 180, 0.0, 1.0, 0.01, 0.5, 89 },  { 180, 0.0, 1.0, 0.01, 0.99, 177 },
-        { 180, 0.0, 1.0, 0.01, 1.0, 179 }, { 150, -1.0, 1.0, 0.0, 0.0, 74 },
+        { 180, 0.0, 1.0, 0.01, 0.0, 0 },    { 180, 0.0, 1.0, 0.01, 0.01, 1 },  { 180, 0.0, 1.0, 0.01, 0.5, 89 },
+        { 180, 0.0, 1.0, 0.01, 0.99, 177 }, { 180, 0.0, 1.0, 0.01, 1.0, 179 }, { 150, -1.0, 1.0, 0.0, 0.0, 74 },
         { 1, 0.0, 1.0, 0.0, 1.0, 0 },
     };
 
@@ -199,7 +198,7 @@ std::string firstDifference (const juce::Image& drawn, const juce::Image& expect
                        + expected.getPixelAt (x, y).toString().toStdString();
     return {};
 }
-} // namespace
+}   // namespace
 
 // Resampled frames are shared across knobs and kept across paints: after a resize, a new
 // value or a new strip, the knob must still draw exactly what resampling on the spot drew.
@@ -216,9 +215,11 @@ TEST (Knob, DrawsTheSameFrameAsResamplingOnEveryPaint)
         bool otherStrip;
     };
     const Step steps[] = {
-        { 24, 24, 0.5, false },  { detailedSide, detailedSide, 0.5, false }, { 7, 7, 0.5, false },
-        { 24, 24, 0.5, false },  { 24, 24, 0.2, false },   { 24, 16, 0.2, false },
-        { 24, 24, 0.2, true },   { 66, 66, 1.0, true },    { 66, 66, 1.0, false },
+        { 24, 24, 0.5, false }, { detailedSide, detailedSide, 0.5, false },
+        { 7, 7, 0.5, false },   { 24, 24, 0.5, false },
+        { 24, 24, 0.2, false }, { 24, 16, 0.2, false },
+        { 24, 24, 0.2, true },  { 66, 66, 1.0, true },
+        { 66, 66, 1.0, false },
     };
 
     Knob knob (0), neighbour (1);
@@ -236,8 +237,11 @@ TEST (Knob, DrawsTheSameFrameAsResamplingOnEveryPaint)
         knob.setFilmstrip (shown, 50);
         knob.setValue (step.value, juce::dontSendNotification);
         knob.setSize (step.width, step.height);
-        EXPECT_EQ (firstDifference (painted (knob), resampledOnTheSpot (shown, knob.getFrameIndex(), step.width, step.height)), "");
-        EXPECT_EQ (firstDifference (painted (neighbour), resampledOnTheSpot (strip, neighbour.getFrameIndex(), 30, 30)), "");
+        EXPECT_EQ (
+            firstDifference (painted (knob), resampledOnTheSpot (shown, knob.getFrameIndex(), step.width, step.height)),
+            "");
+        EXPECT_EQ (firstDifference (painted (neighbour), resampledOnTheSpot (strip, neighbour.getFrameIndex(), 30, 30)),
+                   "");
     }
 }
 
@@ -277,10 +281,11 @@ protected:
     {
         const juce::Point<float> position (5.0f, 5.0f);
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                      juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, 1, false);
+        const juce::MouseEvent event (
+            juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, 1, false);
         target.mouseDown (event);
     }
 
@@ -292,10 +297,10 @@ protected:
     const juce::Colour firstColour = juce::Colours::red;
     const juce::Colour secondColour = juce::Colours::lime;
     ProductConstants constants;
-    GlobalData data {&constants, SafeAndLoad::GuiSettingsWriter (&constants)};
+    GlobalData data { &constants, SafeAndLoad::GuiSettingsWriter (&constants) };
     MyImageButton button { filled (firstColour, 236, 236), filled (secondColour, 236, 236), &data };
 };
-} // namespace
+}   // namespace
 
 TEST_F (MyImageButtonTest, ClicksToggleTheStateAndWriteTheBypass)
 {

@@ -35,7 +35,7 @@ std::vector<std::string> splitCrLfLines (const std::string& text)
         lines.push_back (text.substr (start));   // a torn tail
     return lines;
 }
-} // namespace
+}   // namespace
 
 TEST (Log, LinesInOrderWithCrLfAndTheBareSourceName)
 {
@@ -71,7 +71,8 @@ TEST (Log, FileIsNamedAfterTheLocalDate)
 
     // The name was fixed by the process's first line; unless the run crossed midnight it is today.
     const auto name = logFile().getFileName();
-    const auto expected = juce::String::formatted ("%02d-%02d-%04d.txt", today.getDayOfMonth(), today.getMonth() + 1, today.getYear());
+    const auto expected =
+        juce::String::formatted ("%02d-%02d-%04d.txt", today.getDayOfMonth(), today.getMonth() + 1, today.getYear());
     EXPECT_EQ (name, expected);
 }
 
@@ -84,11 +85,12 @@ TEST (Log, ConcurrentWritersProduceWholeLines)
 
     std::vector<std::thread> writers;
     for (int t = 0; t < threadCount; ++t)
-        writers.emplace_back ([t, &padding]
-        {
-            for (int i = 0; i < linesPerThread; ++i)
-                writeLog (t, juce::String (t) + "-" + juce::String (i) + "-" + padding, "w.cpp", i, "Vellmorin");
-        });
+        writers.emplace_back (
+            [t, &padding]
+            {
+                for (int i = 0; i < linesPerThread; ++i)
+                    writeLog (t, juce::String (t) + "-" + juce::String (i) + "-" + padding, "w.cpp", i, "Vellmorin");
+            });
     for (auto& writer : writers)
         writer.join();
 
@@ -97,7 +99,8 @@ TEST (Log, ConcurrentWritersProduceWholeLines)
     {
         const auto firstSeparator = line.find (":::");
         ASSERT_NE (firstSeparator, std::string::npos) << line;
-        const auto message = line.substr (firstSeparator + 3, line.find (":::", firstSeparator + 3) - firstSeparator - 3);
+        const auto message =
+            line.substr (firstSeparator + 3, line.find (":::", firstSeparator + 3) - firstSeparator - 3);
         const auto id = message.substr (0, message.size() - padding.size() - 1);
         const auto code = line.substr (0, firstSeparator);
         const auto lineNumber = id.substr (id.find ('-') + 1);

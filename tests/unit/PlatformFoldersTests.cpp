@@ -33,7 +33,7 @@ private:
     const char* name;
     std::optional<std::string> saved;
 };
-} // namespace
+}   // namespace
 
 TEST (PlatformFolders, FoldersFollowHome)
 {
@@ -125,7 +125,8 @@ TEST (PlatformFolders, ReadsARegularFileUpToTheBound)
         SCOPED_TRACE (c.name);
         juce::MemoryBlock bytes ("stale", 5);
         EXPECT_EQ (PlatformFolders::readRegularFile (c.file, bound, bytes), c.read.has_value());
-        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), c.read.value_or (std::string()));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+                   c.read.value_or (std::string()));
     }
     folder.deleteRecursively();
 }

@@ -82,9 +82,12 @@ TEST (PresetBrowserState, TheClipboardKeepsTheLastCopy)
 TEST (PresetBrowserState, RowMarksReachAnyRowAndAreClearedWithTheirColumn)
 {
     PresetBrowserState state;
-    const struct { int column, row; bool kept; } cases[] = {
-        { 0, 0, true }, { 3, 98, true }, { 5, 250, true }, { 120, 1, true }, { -1, 0, false }, { 0, -1, false }
-    };
+    const struct
+    {
+        int column, row;
+        bool kept;
+    } cases[] = { { 0, 0, true },   { 3, 98, true },  { 5, 250, true },
+                  { 120, 1, true }, { -1, 0, false }, { 0, -1, false } };
     for (const auto& c : cases)
     {
         state.SetRowMark (c.column, c.row);

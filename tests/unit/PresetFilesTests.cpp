@@ -47,10 +47,7 @@ protected:
         return f;
     }
 
-    juce::StringArray namesIn (const juce::File& f) const
-    {
-        return PresetFiles::ListFolder (f).names;
-    }
+    juce::StringArray namesIn (const juce::File& f) const { return PresetFiles::ListFolder (f).names; }
 
     juce::File folder;
 };
@@ -64,7 +61,7 @@ void setMode (const juce::File& f, mode_t mode)
 {
     ::chmod (f.getFullPathName().toRawUTF8(), mode);
 }
-} // namespace
+}   // namespace
 
 TEST (PresetFiles, TheRootFolderIsMadeUnderDocuments)
 {
@@ -80,12 +77,30 @@ TEST (PresetFiles, TheRootFolderIsMadeUnderDocuments)
 
 TEST (PresetFiles, NamesTheEngineerTypes)
 {
-    struct Case { const char* name; bool valid; };
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    };
     const Case cases[] = {
-        { "Mix", true }, { "...", true }, { ".hidden", true }, { "~", true }, { "x$(touch P)", true },
-        { "Gr\xc3\xbc\xc3\x9f" "e", true }, { "a b", true },
-        { "", false }, { ".", false }, { "..", false }, { "a/b", false }, { "a\\b", false },
-        { "a:b", false }, { "tab\there", false }, { "line\nbreak", false }, { "del\x7f", false },
+        { "Mix", true },
+        { "...", true },
+        { ".hidden", true },
+        { "~", true },
+        { "x$(touch P)", true },
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          true },
+        { "a b", true },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { "a/b", false },
+        { "a\\b", false },
+        { "a:b", false },
+        { "tab\there", false },
+        { "line\nbreak", false },
+        { "del\x7f", false },
     };
 
     for (const auto& c : cases)
@@ -98,7 +113,11 @@ TEST (PresetFiles, NamesTheEngineerTypes)
 TEST_F (PresetFilesTest, SaveTargets)
 {
     // An empty expectation: the typed name is refused.
-    struct Case { const char* typed; const char* saved; };
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
     const Case cases[] = {
         { "Mix", "Mix.fxb" },
         { "Mix.fxb", "Mix.fxb" },
@@ -107,7 +126,7 @@ TEST_F (PresetFilesTest, SaveTargets)
         { "a.FXB", "a.FXB.fxb" },
         { ".", "..fxb" },
         { "..", "...fxb" },
-        { "~", "~.fxb" },            // not the home folder
+        { "~", "~.fxb" },   // not the home folder
         { "../x", "" },
         { "a/b", "" },
         { "a:b", "" },
@@ -146,10 +165,10 @@ TEST_F (PresetFilesTest, ListingShowsFoldersFirstThenEveryFile)
 
     const auto listing = PresetFiles::ListFolder (folder);
 
-    EXPECT_EQ (listing.names, juce::StringArray ({ "Alpha", "beta", "empty",
-                                                   ".dotfile", "A.txt", "b.fxb", "c", "linkToFile", "Z.FXB" }));
-    EXPECT_EQ (listing.kinds, juce::StringArray ({ "true", "true", "true",
-                                                   "false", "false", "false", "false", "false", "false" }));
+    EXPECT_EQ (listing.names, juce::StringArray ({ "Alpha", "beta", "empty", ".dotfile", "A.txt", "b.fxb", "c",
+                                                   "linkToFile", "Z.FXB" }));
+    EXPECT_EQ (listing.kinds,
+               juce::StringArray ({ "true", "true", "true", "false", "false", "false", "false", "false", "false" }));
     ASSERT_EQ (listing.paths.size(), listing.size());
     for (int r = 0; r < listing.size(); ++r)
         EXPECT_EQ (listing.paths[r], folder.getChildFile (listing.names[r]).getFullPathName());
@@ -208,7 +227,8 @@ TEST_F (PresetFilesTest, PasteNeverLosesATarget)
     writeBytes (into.getChildFile ("Gone.fxb"), "kept");
     EXPECT_EQ (PresetFiles::Paste (gone, into, true), PresetFiles::PasteResult::sourceUnreadable);
     EXPECT_EQ (readBytes (into.getChildFile ("Gone.fxb")), "kept");
-    EXPECT_EQ (PresetFiles::Paste (source.getParentDirectory(), into, true), PresetFiles::PasteResult::sourceUnreadable);
+    EXPECT_EQ (PresetFiles::Paste (source.getParentDirectory(), into, true),
+               PresetFiles::PasteResult::sourceUnreadable);
 
     // A folder of the file's name.
     const auto blocking = file ("from/Blocked.fxb", "b");
@@ -216,7 +236,8 @@ TEST_F (PresetFilesTest, PasteNeverLosesATarget)
     EXPECT_EQ (PresetFiles::Paste (blocking, into, true), PresetFiles::PasteResult::writeFailed);
     EXPECT_EQ (readBytes (into.getChildFile ("Blocked.fxb/inside.fxb")), "inside");
 
-    EXPECT_EQ (PresetFiles::Paste (source, folder.getChildFile ("missing"), true), PresetFiles::PasteResult::writeFailed);
+    EXPECT_EQ (PresetFiles::Paste (source, folder.getChildFile ("missing"), true),
+               PresetFiles::PasteResult::writeFailed);
     EXPECT_FALSE (folder.getChildFile ("missing").exists());
     EXPECT_EQ (namesIn (into), juce::StringArray ({ "Blocked.fxb", "Gone.fxb", "Mix.fxb" }));
 }
@@ -387,7 +408,7 @@ protected:
 
     ScopedOpenerOnPath opener { "preset-files-bin" };
 };
-} // namespace
+}   // namespace
 
 TEST_F (PresetFilesOpenTest, HostileNamesReachTheFileManagerAsOnePath)
 {
@@ -405,8 +426,9 @@ TEST_F (PresetFilesOpenTest, HostileNamesReachTheFileManagerAsOnePath)
         EXPECT_EQ (opened(), "1\n" + hostile.getFullPathName().toStdString() + "\n");
     }
 
-    for (const auto& where : { juce::File::getCurrentWorkingDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory),
-                               folder, opener.getFolder(), TestEnvironment::home() })
+    for (const auto& where :
+         { juce::File::getCurrentWorkingDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory), folder,
+           opener.getFolder(), TestEnvironment::home() })
         EXPECT_FALSE (where.getChildFile ("P").exists()) << where.getFullPathName();
 }
 

@@ -78,7 +78,10 @@ inline std::string knobElements (const std::vector<std::string>& texts)
     return xml;
 }
 
-inline std::string root (const std::string& children) { return "<Root>" + children + "</Root>"; }
+inline std::string root (const std::string& children)
+{
+    return "<Root>" + children + "</Root>";
+}
 
 inline std::vector<std::string> repeated (const std::string& text, int count = knobCount)
 {
@@ -89,7 +92,8 @@ inline std::vector<std::string> repeated (const std::string& text, int count = k
 // without consuming them: unexpected events show up in the text.
 inline std::string switchesAndEvents (const GlobalData& data)
 {
-    std::string text = std::string ("autoGain=") + (data.GetAutoGain() ? "1" : "0") + " dualMono=" + (data.GetDualMono() ? "1" : "0");
+    std::string text =
+        std::string ("autoGain=") + (data.GetAutoGain() ? "1" : "0") + " dualMono=" + (data.GetDualMono() ? "1" : "0");
     const std::pair<const char*, bool> events[] = {
         { "autoGainChanged", data.GetAutoGainChanged() }, { "dualMonoOn", data.GetDualMonoOn() },
         { "dualMonoOff", data.GetDualMonoOff() },         { "showDualMonoView", data.GetShowDualMonoView() },
@@ -104,8 +108,8 @@ inline std::string switchesAndEvents (const GlobalData& data)
 // What applying a document should leave behind, relative to the baseline below.
 struct Outcome
 {
-    std::map<int, double> knobs;      // knobs that move, and the value they hold afterwards
-    std::map<int, float> written;     // GlobalData slots written, and the value
+    std::map<int, double> knobs;    // knobs that move, and the value they hold afterwards
+    std::map<int, float> written;   // GlobalData slots written, and the value
     std::string switches = "autoGain=1 dualMono=1";
     bool stateLoaded = true;
 };
@@ -209,7 +213,8 @@ protected:
             {
                 EXPECT_EQ (data().GetKnobChanged (i), written) << "slot " << i;
             }
-            EXPECT_FLOAT_EQ (data().GetKnobValue (i), written ? found->second : slotAfterBaseline[(size_t) i]) << "slot " << i;
+            EXPECT_FLOAT_EQ (data().GetKnobValue (i), written ? found->second : slotAfterBaseline[(size_t) i])
+                << "slot " << i;
         }
 
         EXPECT_EQ (switchesAndEvents (data()), expected.switches);
@@ -219,4 +224,4 @@ protected:
     std::shared_ptr<RecordedQuestions::Answers> answers = std::make_shared<RecordedQuestions::Answers>();
     std::unique_ptr<VellmorinProcessor> processor;
 };
-} // namespace ProcessorFixture
+}   // namespace ProcessorFixture

@@ -67,13 +67,14 @@ protected:
 // Values on the knobs' grid, and how the writer shows them.
 const std::vector<double> someValues { 0.0, 0.05, 5.0, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45,
                                        0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 11.0 };
-const std::vector<std::string> someTexts { "0", "0.05", "5", "0.15", "0.2", "0.25", "0.3", "0.35", "0.4", "0.45",
+const std::vector<std::string> someTexts { "0",   "0.05", "5",   "0.15", "0.2", "0.25", "0.3", "0.35", "0.4", "0.45",
                                            "0.5", "0.55", "0.6", "0.65", "0.7", "0.75", "0.8", "0.85", "0.9", "11" };
-const std::vector<double> otherValues { 0.01, 0.02, 3.0, 0.04, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12,
+const std::vector<double> otherValues { 0.01, 0.02, 3.0,  0.04, 0.06, 0.07, 0.08, 0.09, 0.11, 0.12,
                                         0.13, 0.14, 0.16, 0.17, 0.18, 0.19, 0.21, 0.22, 0.23, 1.0 };
-const std::vector<std::string> otherTexts { "0.01", "0.02", "3", "0.04", "0.06", "0.07", "0.08", "0.09", "0.11", "0.12",
-                                            "0.13", "0.14", "0.16", "0.17", "0.18", "0.19", "0.21", "0.22", "0.23", "1" };
-} // namespace
+const std::vector<std::string> otherTexts { "0.01", "0.02", "3",    "0.04", "0.06", "0.07", "0.08",
+                                            "0.09", "0.11", "0.12", "0.13", "0.14", "0.16", "0.17",
+                                            "0.18", "0.19", "0.21", "0.22", "0.23", "1" };
+}   // namespace
 
 TEST_F (ProcessorPresetTest, SavedPresetHoldsTheKnobValuesInTheWritersLayout)
 {
@@ -96,14 +97,15 @@ TEST_F (ProcessorPresetTest, APresetIsWrittenByteForByteAsBeforeWithoutTheSwitch
     const auto file = presetFile ("switches.fxb");
     save (file);
 
-    EXPECT_EQ (readBytes (file),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Root>\r\n"
-               "  <Knob0>0</Knob0>\r\n  <Knob1>0.05</Knob1>\r\n  <Knob2>5</Knob2>\r\n  <Knob3>0.15</Knob3>\r\n"
-               "  <Knob4>0.2</Knob4>\r\n  <Knob5>0.25</Knob5>\r\n  <Knob6>0.3</Knob6>\r\n  <Knob7>0.35</Knob7>\r\n"
-               "  <Knob8>0.4</Knob8>\r\n  <Knob9>0.45</Knob9>\r\n  <Knob10>0.5</Knob10>\r\n  <Knob11>0.55</Knob11>\r\n"
-               "  <Knob12>0.6</Knob12>\r\n  <Knob13>0.65</Knob13>\r\n  <Knob14>0.7</Knob14>\r\n  <Knob15>0.75</Knob15>\r\n"
-               "  <Knob16>0.8</Knob16>\r\n  <Knob17>0.85</Knob17>\r\n  <Knob18>0.9</Knob18>\r\n  <Knob19>11</Knob19>\r\n"
-               "</Root>\r\n");
+    EXPECT_EQ (
+        readBytes (file),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Root>\r\n"
+        "  <Knob0>0</Knob0>\r\n  <Knob1>0.05</Knob1>\r\n  <Knob2>5</Knob2>\r\n  <Knob3>0.15</Knob3>\r\n"
+        "  <Knob4>0.2</Knob4>\r\n  <Knob5>0.25</Knob5>\r\n  <Knob6>0.3</Knob6>\r\n  <Knob7>0.35</Knob7>\r\n"
+        "  <Knob8>0.4</Knob8>\r\n  <Knob9>0.45</Knob9>\r\n  <Knob10>0.5</Knob10>\r\n  <Knob11>0.55</Knob11>\r\n"
+        "  <Knob12>0.6</Knob12>\r\n  <Knob13>0.65</Knob13>\r\n  <Knob14>0.7</Knob14>\r\n  <Knob15>0.75</Knob15>\r\n"
+        "  <Knob16>0.8</Knob16>\r\n  <Knob17>0.85</Knob17>\r\n  <Knob18>0.9</Knob18>\r\n  <Knob19>11</Knob19>\r\n"
+        "</Root>\r\n");
 }
 
 TEST_F (ProcessorPresetTest, SaveThatCannotWriteIsSilent)
@@ -140,13 +142,13 @@ TEST_F (ProcessorPresetTest, ReplacingAskedFirstAndWritesTheValuesOfTheMomentOfT
     EXPECT_EQ (readBytes (file), "old");
 
     setKnobs (otherValues);
-    (*answers)[0] (true);
+    (*answers)[0](true);
     EXPECT_EQ (readBytes (file), presetText (otherTexts));
 
     // Asked again, answered "Ok" again: still one element per knob.
     save (file);
     ASSERT_EQ (answers->size(), 2u);
-    (*answers)[1] (true);
+    (*answers)[1](true);
     EXPECT_EQ (readBytes (file), presetText (otherTexts));
 }
 
@@ -158,7 +160,7 @@ TEST_F (ProcessorPresetTest, CancelLeavesTheFileAlone)
 
     ASSERT_EQ (answers->size(), 1u);
     EXPECT_TRUE (data().GetPresetListChanged());
-    (*answers)[0] (false);
+    (*answers)[0](false);
     EXPECT_EQ (readBytes (file), "old");
 }
 
@@ -174,11 +176,11 @@ TEST_F (ProcessorPresetTest, AnAnswerWritesTheFileItWasAskedAbout)
     save (second);
     ASSERT_EQ (answers->size(), 2u);
 
-    (*answers)[0] (true);
+    (*answers)[0](true);
     EXPECT_EQ (readBytes (first), presetText (someTexts));
     EXPECT_EQ (readBytes (second), "second");
 
-    (*answers)[1] (false);
+    (*answers)[1](false);
     EXPECT_EQ (readBytes (second), "second");
 }
 
@@ -190,7 +192,7 @@ TEST_F (ProcessorPresetTest, AnAnswerAfterTheInstanceIsGoneWritesNothing)
     ASSERT_EQ (answers->size(), 1u);
 
     processor.reset();
-    (*answers)[0] (true);
+    (*answers)[0](true);
     EXPECT_EQ (readBytes (file), "old");
 }
 
@@ -266,24 +268,44 @@ TEST_F (ProcessorPresetTest, LoadAppliesWhatTheFileHolds)
         Outcome expected;
     };
     const Case cases[] = {
-        { "a preset as written", presetText (otherTexts), false, everyKnob (otherValues, "autoGain=1 dualMono=1", false) },
-        { "a preset never sets the mark", presetText (otherTexts), true, everyKnob (otherValues, "autoGain=1 dualMono=1", true) },
+        { "a preset as written", presetText (otherTexts), false,
+          everyKnob (otherValues, "autoGain=1 dualMono=1", false) },
+        { "a preset never sets the mark", presetText (otherTexts), true,
+          everyKnob (otherValues, "autoGain=1 dualMono=1", true) },
         { "a host state chunk",
           chunkBytes (root (knobElements (otherTexts) + "<AutoGain>0</AutoGain><DualMono>0</DualMono>")), false,
           everyKnob (otherValues, "autoGain=0 dualMono=0 autoGainChanged dualMonoOff showStereoView", false) },
-        { "DualMono 0 switches dual mono off", " " + root ("<DualMono>0</DualMono>"), true,
+        { "DualMono 0 switches dual mono off",
+          " " + root ("<DualMono>0</DualMono>"),
+          true,
           { {}, {}, "autoGain=1 dualMono=0 dualMonoOff showStereoView", true } },
-        { "DualMono 1", " " + root ("<DualMono>1</DualMono>"), true,
+        { "DualMono 1",
+          " " + root ("<DualMono>1</DualMono>"),
+          true,
           { {}, {}, "autoGain=1 dualMono=1 dualMonoOn showDualMonoView", true } },
         { "marker at the first byte only", knobTexts (otherTexts), true, { {}, {}, "autoGain=1 dualMono=1", true } },
         { "zero preset", presetText (repeated ("0")), true, { {}, {}, "autoGain=1 dualMono=1", true } },
         { "one empty knob text", presetText (oneEmpty), true, oneEmptyOutcome },
-        { "out of range", " " + root ("<Knob5>13</Knob5>"), true, { { { 5, 1.0 } }, { { 5, 13.0f } }, "autoGain=1 dualMono=1", false } },
-        { "Mode 7 moves the knob only", " " + root ("<Knob2>7</Knob2>"), true, { { { 2, 7.0 } }, {}, "autoGain=1 dualMono=1", true } },
-        { "no number", " " + root ("<Knob4>abc</Knob4><Knob6>0.3</Knob6>"), true,
+        { "out of range",
+          " " + root ("<Knob5>13</Knob5>"),
+          true,
+          { { { 5, 1.0 } }, { { 5, 13.0f } }, "autoGain=1 dualMono=1", false } },
+        { "Mode 7 moves the knob only",
+          " " + root ("<Knob2>7</Knob2>"),
+          true,
+          { { { 2, 7.0 } }, {}, "autoGain=1 dualMono=1", true } },
+        { "no number",
+          " " + root ("<Knob4>abc</Knob4><Knob6>0.3</Knob6>"),
+          true,
           { { { 6, 0.3 } }, { { 6, 0.3f } }, "autoGain=1 dualMono=1", false } },
-        { "text too short before a NUL", std::string ("A\0", 2) + root ("<Knob6>0.3</Knob6>"), true, { {}, {}, "autoGain=1 dualMono=1", true } },
-        { "not valid UTF-8", " " + root ("<Knob6>0.3</Knob6><X>\xff</X>"), true, { {}, {}, "autoGain=1 dualMono=1", true } },
+        { "text too short before a NUL",
+          std::string ("A\0", 2) + root ("<Knob6>0.3</Knob6>"),
+          true,
+          { {}, {}, "autoGain=1 dualMono=1", true } },
+        { "not valid UTF-8",
+          " " + root ("<Knob6>0.3</Knob6><X>\xff</X>"),
+          true,
+          { {}, {}, "autoGain=1 dualMono=1", true } },
         { "does not parse", " <Root><Knob6>0.3</Knob6>", true, { {}, {}, "autoGain=1 dualMono=1", true } },
         { "empty file", "", true, { {}, {}, "autoGain=1 dualMono=1", true } },
     };

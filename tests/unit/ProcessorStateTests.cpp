@@ -44,12 +44,13 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F (ProcessorStateTest, ARestoredStateGivesTheSameChunkOnAFreshInstance)
 {
     for (int i = 0; i < knobCount; ++i)
-        knob (i).setValue (isModeKnob (i) ? (i == KnobMode ? 7.0 : 11.0) : (i * 7 % 100) / 100.0, juce::sendNotificationSync);
+        knob (i).setValue (isModeKnob (i) ? (i == KnobMode ? 7.0 : 11.0) : (i * 7 % 100) / 100.0,
+                           juce::sendNotificationSync);
     data().SetAutoGain (true);
     data().SetDualMono();
 
@@ -134,22 +135,48 @@ TEST_F (ProcessorStateTest, EachElementIsAppliedByItsOwnRule)
     const Outcome nothingButMarked { {}, {}, "autoGain=1 dualMono=1", true };
 
     const Case cases[] = {
-        { "DualMono 0 turns dual mono off", root ("<DualMono>0</DualMono>"), { {}, {}, "autoGain=1 dualMono=0 dualMonoOff showStereoView", true } },
-        { "DualMono 1", root ("<DualMono>1</DualMono>"), { {}, {}, "autoGain=1 dualMono=1 dualMonoOn showDualMonoView", true } },
+        { "DualMono 0 turns dual mono off",
+          root ("<DualMono>0</DualMono>"),
+          { {}, {}, "autoGain=1 dualMono=0 dualMonoOff showStereoView", true } },
+        { "DualMono 1",
+          root ("<DualMono>1</DualMono>"),
+          { {}, {}, "autoGain=1 dualMono=1 dualMonoOn showDualMonoView", true } },
         { "AutoGain 0", root ("<AutoGain>0</AutoGain>"), { {}, {}, "autoGain=0 dualMono=1 autoGainChanged", true } },
         { "AutoGain 1", root ("<AutoGain>1</AutoGain>"), { {}, {}, "autoGain=1 dualMono=1 autoGainChanged", true } },
-        { "AutoGain other than exactly 1", root ("<AutoGain> 1</AutoGain>"), { {}, {}, "autoGain=0 dualMono=1 autoGainChanged", true } },
+        { "AutoGain other than exactly 1",
+          root ("<AutoGain> 1</AutoGain>"),
+          { {}, {}, "autoGain=0 dualMono=1 autoGainChanged", true } },
         { "no children at all", root (""), nothingButMarked },
-        { "Mode 7 moves the knob only", root ("<Knob2>7</Knob2>"), { { { 2, 7.0 } }, {}, "autoGain=1 dualMono=1", true } },
-        { "second Mode knob snaps to its step", root ("<Knob19>3.4</Knob19>"), { { { 19, 3.0 } }, { { 19, 3.4f } }, "autoGain=1 dualMono=1", true } },
-        { "value snaps to the knob's grid", root ("<Knob6>0.333</Knob6>"), { { { 6, 0.33 } }, { { 6, 0.333f } }, "autoGain=1 dualMono=1", true } },
-        { "12 is still in range", root ("<Knob12>12</Knob12>"), { { { 12, 1.0 } }, { { 12, 12.0f } }, "autoGain=1 dualMono=1", true } },
-        { "13 is applied but out of range", root ("<Knob5>13</Knob5>"), { { { 5, 1.0 } }, { { 5, 13.0f } }, "autoGain=1 dualMono=1", false } },
-        { "negative where the host may write it", root ("<Knob8>-0.5</Knob8>"), { { { 8, 0.0 } }, { { 8, -0.5f } }, "autoGain=1 dualMono=1", false } },
-        { "negative where the host may not", root ("<Knob4>-0.5</Knob4>"), { { { 4, 0.0 } }, {}, "autoGain=1 dualMono=1", false } },
-        { "number at the start of the text", root ("<Knob6>0.25abc</Knob6>"), { { { 6, 0.25 } }, { { 6, 0.25f } }, "autoGain=1 dualMono=1", true } },
-        { "the later of two equal names wins", root ("<Knob1>0.2</Knob1><Knob1>0.3</Knob1>"), { { { 1, 0.3 } }, { { 1, 0.3f } }, "autoGain=1 dualMono=1", true } },
-        { "another document element name", "<Other><Knob0>0.3</Knob0></Other>", { { { 0, 0.3 } }, { { 0, 0.3f } }, "autoGain=1 dualMono=1", true } },
+        { "Mode 7 moves the knob only",
+          root ("<Knob2>7</Knob2>"),
+          { { { 2, 7.0 } }, {}, "autoGain=1 dualMono=1", true } },
+        { "second Mode knob snaps to its step",
+          root ("<Knob19>3.4</Knob19>"),
+          { { { 19, 3.0 } }, { { 19, 3.4f } }, "autoGain=1 dualMono=1", true } },
+        { "value snaps to the knob's grid",
+          root ("<Knob6>0.333</Knob6>"),
+          { { { 6, 0.33 } }, { { 6, 0.333f } }, "autoGain=1 dualMono=1", true } },
+        { "12 is still in range",
+          root ("<Knob12>12</Knob12>"),
+          { { { 12, 1.0 } }, { { 12, 12.0f } }, "autoGain=1 dualMono=1", true } },
+        { "13 is applied but out of range",
+          root ("<Knob5>13</Knob5>"),
+          { { { 5, 1.0 } }, { { 5, 13.0f } }, "autoGain=1 dualMono=1", false } },
+        { "negative where the host may write it",
+          root ("<Knob8>-0.5</Knob8>"),
+          { { { 8, 0.0 } }, { { 8, -0.5f } }, "autoGain=1 dualMono=1", false } },
+        { "negative where the host may not",
+          root ("<Knob4>-0.5</Knob4>"),
+          { { { 4, 0.0 } }, {}, "autoGain=1 dualMono=1", false } },
+        { "number at the start of the text",
+          root ("<Knob6>0.25abc</Knob6>"),
+          { { { 6, 0.25 } }, { { 6, 0.25f } }, "autoGain=1 dualMono=1", true } },
+        { "the later of two equal names wins",
+          root ("<Knob1>0.2</Knob1><Knob1>0.3</Knob1>"),
+          { { { 1, 0.3 } }, { { 1, 0.3f } }, "autoGain=1 dualMono=1", true } },
+        { "another document element name",
+          "<Other><Knob0>0.3</Knob0></Other>",
+          { { { 0, 0.3 } }, { { 0, 0.3f } }, "autoGain=1 dualMono=1", true } },
         { "empty text", incomplete (""), nothing },
         { "white space only", incomplete ("  "), nothing },
         { "nan", incomplete ("nan"), nothing },
@@ -157,7 +184,8 @@ TEST_F (ProcessorStateTest, EachElementIsAppliedByItsOwnRule)
         { "beyond single precision", incomplete ("1e99"), nothing },
         { "no number", incomplete ("abc"), nothing },
         { "leading zero in the name", root ("<Knob01>0.3</Knob01>"), nothingButMarked },
-        { "lower-case name", root ("<knob1>0.3</knob1><autogain>0</autogain><dualmono>0</dualmono>"), nothingButMarked },
+        { "lower-case name", root ("<knob1>0.3</knob1><autogain>0</autogain><dualmono>0</dualmono>"),
+          nothingButMarked },
         { "index past the last knob", root ("<Knob20>0.3</Knob20><Knob40>0.3</Knob40>"), nothingButMarked },
     };
 
@@ -173,7 +201,8 @@ TEST_F (ProcessorStateTest, EachElementIsAppliedByItsOwnRule)
 
 TEST_F (ProcessorStateTest, DataThatIsNoStateChangesNothing)
 {
-    const auto good = hostChunk (root (knobElements (repeated ("0.3")) + "<AutoGain>0</AutoGain><DualMono>0</DualMono>"));
+    const auto good =
+        hostChunk (root (knobElements (repeated ("0.3")) + "<AutoGain>0</AutoGain><DualMono>0</DualMono>"));
     const std::string text = root ("<Knob0>0.3</Knob0>");
 
     struct Case
@@ -190,7 +219,9 @@ TEST_F (ProcessorStateTest, DataThatIsNoStateChangesNothing)
         { "XML that is not valid UTF-8", wrapped ("<Root><Knob0>0.3</Knob0><X>\xff</X></Root>") },
         { "cut-short multi-byte sequence", wrapped ("<Root><Knob0>0.3</Knob0></Root>\xe2\x82") },
         { "10 MB garbage", garbage (10 * 1024 * 1024, 1) },
-        { "10 MB garbage after a valid header", [] {
+        { "10 MB garbage after a valid header",
+          []
+          {
               auto block = garbage (10 * 1024 * 1024, 2);
               const auto header = wrapped ("", 10 * 1024 * 1024 - 8);
               block.copyFrom (header.getData(), 0, 8);
@@ -223,12 +254,13 @@ TEST_F (ProcessorStateTest, StateRestoredOnAnotherThreadIsReadBackAtOnceAndReach
 
     juce::MemoryBlock readBack;
     float hostValueOnThatThread = -1.0f;
-    std::thread host ([&]
-                      {
-                          processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-                          processor->getStateInformation (readBack);
-                          hostValueOnThatThread = processor->getParameter (KnobReleaseL);
-                      });
+    std::thread host (
+        [&]
+        {
+            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            processor->getStateInformation (readBack);
+            hostValueOnThatThread = processor->getParameter (KnobReleaseL);
+        });
     host.join();
 
     EXPECT_FLOAT_EQ (hostValueOnThatThread, 0.2f);
@@ -243,7 +275,8 @@ TEST_F (ProcessorStateTest, StateRestoredOnAnotherThreadIsReadBackAtOnceAndReach
     EXPECT_EQ (knob (KnobReleaseL).getValue(), baselineValue);
 
     pump (50);
-    expectOutcome ({ { { 2, 8.0 }, { 5, 0.2 }, { 19, 3.0 } }, { { 5, 0.2f }, { 19, 3.4f } }, "autoGain=1 dualMono=1", true });
+    expectOutcome (
+        { { { 2, 8.0 }, { 5, 0.2 }, { 19, 3.0 } }, { { 5, 0.2f }, { 19, 3.4f } }, "autoGain=1 dualMono=1", true });
 }
 
 // Two restores in a row on the host's thread: while the knob moves of both wait for the message
@@ -263,11 +296,12 @@ TEST_F (ProcessorStateTest, AnOlderQueuedKnobMoveNeverHidesANewerRestore)
     } host (*processor);
     knob (KnobReleaseL).addListener (&host);
 
-    std::thread hostThread ([&]
-                            {
-                                processor->setStateInformation (first.getData(), (int) first.getSize());
-                                processor->setStateInformation (second.getData(), (int) second.getSize());
-                            });
+    std::thread hostThread (
+        [&]
+        {
+            processor->setStateInformation (first.getData(), (int) first.getSize());
+            processor->setStateInformation (second.getData(), (int) second.getSize());
+        });
     hostThread.join();
     pump (50);
     knob (KnobReleaseL).removeListener (&host);
@@ -299,7 +333,8 @@ TEST_F (ProcessorStateTest, HostParameterNamesTextsAndSteps)
     for (int index = -1; index <= 21; ++index)
     {
         SCOPED_TRACE (index);
-        EXPECT_EQ (processor->getParameterText (index), index >= 0 && index <= 7 ? juce::String (index) : juce::String());
+        EXPECT_EQ (processor->getParameterText (index),
+                   index >= 0 && index <= 7 ? juce::String (index) : juce::String());
         EXPECT_EQ (processor->getParameterNumSteps (index), index == KnobMode ? 12 : 1);
         if (index < 0 || index > 15)
         {
@@ -317,11 +352,20 @@ TEST_F (ProcessorStateTest, HostParameterWritesGoToTheControlTableAndWhatTheHost
         bool taken;
     };
     const Case cases[] = {
-        { KnobThresholdL, -0.5f, false }, { KnobInputL, -1e-6f, false }, { KnobMixR, -2.0f, false },
-        { KnobMeterL, -0.5f, true },      { KnobInputR, -0.5f, true },   { KnobAutoGain, -0.5f, true },
-        { KnobModeR, -0.5f, true },       { KnobThresholdL, 0.0f, true }, { KnobThresholdL, 13.0f, true },
-        { KnobMode, 0.5f, false },        { KnobMode, -0.5f, false },    { KnobClipLeds, 3.0f, true },
-        { 21, 0.5f, false },              { -1, 0.5f, false },
+        { KnobThresholdL, -0.5f, false },
+        { KnobInputL, -1e-6f, false },
+        { KnobMixR, -2.0f, false },
+        { KnobMeterL, -0.5f, true },
+        { KnobInputR, -0.5f, true },
+        { KnobAutoGain, -0.5f, true },
+        { KnobModeR, -0.5f, true },
+        { KnobThresholdL, 0.0f, true },
+        { KnobThresholdL, 13.0f, true },
+        { KnobMode, 0.5f, false },
+        { KnobMode, -0.5f, false },
+        { KnobClipLeds, 3.0f, true },
+        { 21, 0.5f, false },
+        { -1, 0.5f, false },
     };
 
     for (const auto& c : cases)
@@ -355,11 +399,12 @@ TEST_F (ProcessorStateTest, TheHostStateIsWrittenByteForByteAsBefore)
     using namespace std::string_literals;
     const double knobValues[] = { 0.0, 0.05, 5.0, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45,
                                   0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 11.0 };
-    const auto knobsWritten = "<Root><Knob0>0</Knob0><Knob1>0.05</Knob1><Knob2>5</Knob2><Knob3>0.15</Knob3><Knob4>0.2</Knob4>"
-                              "<Knob5>0.25</Knob5><Knob6>0.3</Knob6><Knob7>0.35</Knob7><Knob8>0.4</Knob8><Knob9>0.45</Knob9>"
-                              "<Knob10>0.5</Knob10><Knob11>0.55</Knob11><Knob12>0.6</Knob12><Knob13>0.65</Knob13>"
-                              "<Knob14>0.7</Knob14><Knob15>0.75</Knob15><Knob16>0.8</Knob16><Knob17>0.85</Knob17>"
-                              "<Knob18>0.9</Knob18><Knob19>11</Knob19>"s;
+    const auto knobsWritten =
+        "<Root><Knob0>0</Knob0><Knob1>0.05</Knob1><Knob2>5</Knob2><Knob3>0.15</Knob3><Knob4>0.2</Knob4>"
+        "<Knob5>0.25</Knob5><Knob6>0.3</Knob6><Knob7>0.35</Knob7><Knob8>0.4</Knob8><Knob9>0.45</Knob9>"
+        "<Knob10>0.5</Knob10><Knob11>0.55</Knob11><Knob12>0.6</Knob12><Knob13>0.65</Knob13>"
+        "<Knob14>0.7</Knob14><Knob15>0.75</Knob15><Knob16>0.8</Knob16><Knob17>0.85</Knob17>"
+        "<Knob18>0.9</Knob18><Knob19>11</Knob19>"s;
     const auto header = "VC2!\xe0\x01\x00\x00<?xml version=\"1.0\" encoding=\"UTF-8\"?> "s;
     const struct
     {

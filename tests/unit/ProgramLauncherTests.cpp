@@ -20,7 +20,7 @@ class ProgramLauncherTest : public ::testing::Test
 protected:
     ScopedOpenerOnPath opener { "launcher-bin" };
 };
-} // namespace
+}   // namespace
 
 TEST_F (ProgramLauncherTest, TheTargetIsOneArgumentAndNeverACommand)
 {
@@ -63,7 +63,12 @@ TEST_F (ProgramLauncherTest, WhatCannotBeOpened)
 TEST_F (ProgramLauncherTest, AReplacementTakesEveryTarget)
 {
     std::vector<std::string> opened;
-    ProgramLauncher::SetLauncher ([&opened] (const std::string& target) { opened.push_back (target); return false; });
+    ProgramLauncher::SetLauncher (
+        [&opened] (const std::string& target)
+        {
+            opened.push_back (target);
+            return false;
+        });
     EXPECT_FALSE (ProgramLauncher::Open ("https://x.example/"));
     ProgramLauncher::SetLauncher (nullptr);
 

@@ -9,7 +9,8 @@ using namespace CoreTestSupport;
 
 namespace
 {
-const std::string freshInstanceFile = "Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n";
+const std::string freshInstanceFile =
+    "Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = ;\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n";
 
 class SafeAndLoadTest : public ::testing::Test
 {
@@ -26,7 +27,10 @@ protected:
         makerFolder().deleteFile();
     }
 
-    static juce::File instanceFolder (const juce::String& name) { return TestEnvironment::productFolder().getChildFile (name); }
+    static juce::File instanceFolder (const juce::String& name)
+    {
+        return TestEnvironment::productFolder().getChildFile (name);
+    }
 
     // A GlobalData that already holds values other than the defaults, so "kept" is visible.
     std::unique_ptr<GlobalData> loadedInstance (const std::string& guiSettings)
@@ -63,7 +67,7 @@ void expectSettings (GlobalData& data, const Expected& expected)
     EXPECT_EQ (data.CheckFpsChanged(), expected.fpsRaised);
     EXPECT_EQ (data.GetZeroPreset(), expected.zeroPreset);
 }
-} // namespace
+}   // namespace
 
 TEST_F (SafeAndLoadTest, FreshInstall)
 {
@@ -124,23 +128,42 @@ TEST_F (SafeAndLoadTest, ContentOfTheGuiSettingsFile)
     };
 
     const Case cases[] = {
-        { "three items", "Size = 0.3;\r\nKnob Resolution = 7;\r\nSerial = X9;\r\n", { 0.3f, 7.0f, "X9", 45, false, true } },
-        { "zero preset 0", "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = 0;\r\n", { 1.0f, 1.0f, "", 30, true, false } },
-        { "zero preset 00", "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = 00;\r\n", { 1.0f, 1.0f, "", 30, true, true } },
-        { "zero preset empty", "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = ;\r\n", { 1.0f, 1.0f, "", 30, true, true } },
-        { "zero preset blank 0", "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset =  0;\r\n", { 1.0f, 1.0f, "", 30, true, true } },
-        { "missing =", "Size 0.7;\r\nKnob Resolution = 5;\r\nSerial = S;\r\nFPS = 50;\r\nZeroPreset = 0;\r\n",
+        { "three items",
+          "Size = 0.3;\r\nKnob Resolution = 7;\r\nSerial = X9;\r\n",
+          { 0.3f, 7.0f, "X9", 45, false, true } },
+        { "zero preset 0",
+          "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = 0;\r\n",
+          { 1.0f, 1.0f, "", 30, true, false } },
+        { "zero preset 00",
+          "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = 00;\r\n",
+          { 1.0f, 1.0f, "", 30, true, true } },
+        { "zero preset empty",
+          "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset = ;\r\n",
+          { 1.0f, 1.0f, "", 30, true, true } },
+        { "zero preset blank 0",
+          "Size = 1;\r\nK = 1;\r\nS = ;\r\nF = 30;\r\nZeroPreset =  0;\r\n",
+          { 1.0f, 1.0f, "", 30, true, true } },
+        { "missing =",
+          "Size 0.7;\r\nKnob Resolution = 5;\r\nSerial = S;\r\nFPS = 50;\r\nZeroPreset = 0;\r\n",
           { 0.25f, 5.0f, "S", 50, true, false } },
-        { "; before =", "Size; = 0.7;\r\nKnob Resolution = 5;\r\nSerial = S;\r\nFPS = 50;\r\n",   // every value one item later
+        { "; before =",
+          "Size; = 0.7;\r\nKnob Resolution = 5;\r\nSerial = S;\r\nFPS = 50;\r\n",   // every value one item later
           { 0.25f, 0.0f, "5", 45, false, true } },
         { "cut short in an item", "Size = 0.4;\r\nKnob Resolution = 3;\r\nSer", { 0.4f, 3.0f, "", 45, false, true } },
         { "cut short in the first value", "Size = 0.", { 0.25f, 0.0f, "", 45, false, true } },
-        { "not numbers", "Size = big;\r\nKnob Resolution = fine;\r\nSerial = ;\r\nFPS = fast;\r\nZeroPreset = no;\r\n",
+        { "not numbers",
+          "Size = big;\r\nKnob Resolution = fine;\r\nSerial = ;\r\nFPS = fast;\r\nZeroPreset = no;\r\n",
           { 0.25f, 0.0f, "", 45, false, true } },
-        { "frame rate 0", "Size = 0.1;\r\nK = 0;\r\nS = ;\r\nFPS = 0;\r\nZ = 1;\r\n", { 0.1f, 0.0f, "", 45, false, true } },
-        { "negative frame rate", "Size = 0.1;\r\nK = 0;\r\nS = ;\r\nFPS = -5;\r\nZ = 1;\r\n", { 0.1f, 0.0f, "", 45, false, true } },
+        { "frame rate 0",
+          "Size = 0.1;\r\nK = 0;\r\nS = ;\r\nFPS = 0;\r\nZ = 1;\r\n",
+          { 0.1f, 0.0f, "", 45, false, true } },
+        { "negative frame rate",
+          "Size = 0.1;\r\nK = 0;\r\nS = ;\r\nFPS = -5;\r\nZ = 1;\r\n",
+          { 0.1f, 0.0f, "", 45, false, true } },
         { "no blank after =", "Size =0.5;\r\nK =12;\r\n", { 0.5f, 2.0f, "", 45, false, true } },   // ".5" and "2"
-        { "serial with a line break", "Size = 0.1;\r\nK = 0;\r\nSerial = A\r\nB;\r\n", { 0.1f, 0.0f, "A", 45, false, true } },
+        { "serial with a line break",
+          "Size = 0.1;\r\nK = 0;\r\nSerial = A\r\nB;\r\n",
+          { 0.1f, 0.0f, "A", 45, false, true } },
         { "items on one line", "a = 0.2;b = 9;c = Q;d = 25;e = 0;f = 1;", { 0.2f, 9.0f, "Q", 25, true, false } },
     };
 
@@ -220,9 +243,16 @@ TEST_F (SafeAndLoadTest, IpFileHoldsExactlyTheAddress)
 
 TEST_F (SafeAndLoadTest, EachInstanceNumberHasItsFolder)
 {
-    struct Case { bool master; int slaveNumber; const char* folder; };
+    struct Case
+    {
+        bool master;
+        int slaveNumber;
+        const char* folder;
+    };
     // A master with a slave's number took over from the first instance: it keeps its own folder.
-    const Case cases[] = { { false, 3, "3" }, { true, 0, "1" }, { true, 3, "3" }, { false, 0, "0" }, { false, 12, "12" } };
+    const Case cases[] = {
+        { false, 3, "3" }, { true, 0, "1" }, { true, 3, "3" }, { false, 0, "0" }, { false, 12, "12" }
+    };
 
     for (const auto& c : cases)
     {
@@ -337,6 +367,7 @@ TEST_F (SafeAndLoadTest, AWriteThatFailsKeepsTheOldFile)
     // A folder in the target's place: the temporary file is written but cannot replace it.
     writeBytes (instanceFolder ("0").getChildFile ("GuiSettings.txt").getChildFile ("inside.txt"), "x");
     EXPECT_LT (files.SafeFiles (1, "GuiSettings", "Size = 1;\n"), 0);
-    EXPECT_EQ (instanceFolder ("0").findChildFiles (juce::File::findFiles, false).size(), 1);   // no temporary left behind
+    EXPECT_EQ (instanceFolder ("0").findChildFiles (juce::File::findFiles, false).size(),
+               1);   // no temporary left behind
     EXPECT_EQ (readBytes (instanceFolder ("0").getChildFile ("IP.txt")), "10.0.0.7");
 }

@@ -16,7 +16,7 @@ bool comesTrueSoon (const std::function<bool()>& condition)
 {
     return waitWhile ([&] { return ! condition(); }, 1, deadlineIn (5000));
 }
-} // namespace
+}   // namespace
 
 TEST (SerialWorker, RunsEveryJobOnOneThreadOneAtATime)
 {
@@ -28,13 +28,15 @@ TEST (SerialWorker, RunsEveryJobOnOneThreadOneAtATime)
 
     for (int job = 0; job < 50; ++job)
     {
-        ASSERT_TRUE (worker.Run ([&, job]
-        {
-            if (job == 0)
-                firstThread = std::this_thread::get_id();
-            sameThread = sameThread && std::this_thread::get_id() == firstThread;
-            ++done;
-        })) << "job " << job;
+        ASSERT_TRUE (worker.Run (
+            [&, job]
+            {
+                if (job == 0)
+                    firstThread = std::this_thread::get_id();
+                sameThread = sameThread && std::this_thread::get_id() == firstThread;
+                ++done;
+            }))
+            << "job " << job;
         ASSERT_TRUE (comesTrueSoon ([&] { return done == job + 1; })) << "job " << job;
     }
 
@@ -91,24 +93,27 @@ TEST (SerialWorker, TheSynchronisationRecordTakesOneJobAtATime)
     const auto record = std::make_shared<SyncRecord>();
     std::atomic<bool> firstRunning { false }, release { false }, secondRan { false }, secondFoundItFree { false };
 
-    ASSERT_TRUE (SyncRecord::StartJob (worker, record, [&] (SyncRecord&)
-    {
-        firstRunning = true;
-        comesTrueSoon ([&] { return release.load(); });
-    }));
+    ASSERT_TRUE (SyncRecord::StartJob (worker, record,
+                                       [&] (SyncRecord&)
+                                       {
+                                           firstRunning = true;
+                                           comesTrueSoon ([&] { return release.load(); });
+                                       }));
     ASSERT_TRUE (comesTrueSoon ([&] { return firstRunning.load(); }));
 
-    const bool secondTaken = SyncRecord::StartJob (worker, record, [&] (SyncRecord& held)
-    {
-        secondFoundItFree = ! held.statusFetchBusy.load();
-        held.relinkAddress = "192.0.2.10";
-        secondRan = true;
-    });
+    const bool secondTaken = SyncRecord::StartJob (worker, record,
+                                                   [&] (SyncRecord& held)
+                                                   {
+                                                       secondFoundItFree = ! held.statusFetchBusy.load();
+                                                       held.relinkAddress = "192.0.2.10";
+                                                       secondRan = true;
+                                                   });
     EXPECT_FALSE (secondTaken) << "a second job was handed the record while the first held it";
     EXPECT_TRUE (record->statusFetchBusy);
 
     release = true;
-    ASSERT_TRUE (comesTrueSoon ([&] { return ! record->statusFetchBusy.load() && (! secondTaken || secondRan.load()); }));
+    ASSERT_TRUE (
+        comesTrueSoon ([&] { return ! record->statusFetchBusy.load() && (! secondTaken || secondRan.load()); }));
     EXPECT_FALSE (secondFoundItFree) << "the second job wrote the record while it counted as free";
 
     // Free again: the next job takes it.

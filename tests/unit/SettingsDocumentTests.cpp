@@ -64,7 +64,7 @@ juce::MemoryBlock literal (const char (&text)[size])
     return juce::MemoryBlock (text, size - 1);
 }
 
-} // namespace
+}   // namespace
 
 TEST (SettingsDocument, ReadTakesKnownNamesExactlyAndJudgesEachText)
 {
@@ -88,13 +88,15 @@ TEST (SettingsDocument, ReadTakesKnownNamesExactlyAndJudgesEachText)
         { "<Root><Knob0>-inf</Knob0></Root>", "Knob0=none | zeros=0 incomplete" },
         { "<Root><Knob0>1e99</Knob0></Root>", "Knob0=none | zeros=0 incomplete" },
         { "<Root><Knob0>abc</Knob0></Root>", "Knob0=none | zeros=0 incomplete" },
-        { "<Root><Knob0>0</Knob0><Knob1>-0</Knob1><Knob2>1e-30</Knob2></Root>", "Knob0=0 Knob1=-0 Knob2=1e-30 | zeros=2" },
+        { "<Root><Knob0>0</Knob0><Knob1>-0</Knob1><Knob2>1e-30</Knob2></Root>",
+          "Knob0=0 Knob1=-0 Knob2=1e-30 | zeros=2" },
         { "<Root><Knob0>-0.5</Knob0></Root>", "Knob0=-0.5 | zeros=1 outOfRange" },
         { "<Root><Knob0>12</Knob0><Knob1>12.01</Knob1></Root>", "Knob0=12 Knob1=12.01 | zeros=0 outOfRange" },
         { "<Root><Knob0> 0.25xyz</Knob0><Knob1>1.5e1</Knob1><Knob2>2e</Knob2>"
           "<Knob3>1.5e+</Knob3><Knob4>+.5</Knob4></Root>",
           "Knob0=0.25 Knob1=15 Knob2=2 Knob3=1.5 Knob4=0.5 | zeros=0 outOfRange" },
-        { "<Root><Knob0>+-1</Knob0><Knob1>-</Knob1><Knob2>.</Knob2></Root>", "Knob0=none Knob1=none Knob2=none | zeros=0 incomplete" },
+        { "<Root><Knob0>+-1</Knob0><Knob1>-</Knob1><Knob2>.</Knob2></Root>",
+          "Knob0=none Knob1=none Knob2=none | zeros=0 incomplete" },
         { "<Root><Knob0><![CDATA[0.2]]></Knob0><Knob1>0.<!-- split -->3</Knob1><Knob2><x>0.4</x></Knob2></Root>",
           "Knob0=0.2 Knob1=0.3 Knob2=0.4 | zeros=0" },
         { "<Other><Knob0>0.5</Knob0><Knob0>0.6</Knob0></Other>", "Knob0=0.5 Knob0=0.6 | zeros=0" },
@@ -149,9 +151,10 @@ TEST (SettingsDocument, BuildWritesOneKnobElementPerValueAndReadsBack)
     values[4] = 0.33f;
     values[19] = 11.0f;
 
-    const auto knobsWritten = "Root: Knob0=0.1 Knob1=2 Knob2=1e-05 Knob3=1.23457e+06 Knob4=0.33 Knob5=0 Knob6=0 Knob7=0 "
-                              "Knob8=0 Knob9=0 Knob10=0 Knob11=0 Knob12=0 Knob13=0 Knob14=0 Knob15=0 Knob16=0 Knob17=0 "
-                              "Knob18=0 Knob19=11";
+    const auto knobsWritten =
+        "Root: Knob0=0.1 Knob1=2 Knob2=1e-05 Knob3=1.23457e+06 Knob4=0.33 Knob5=0 Knob6=0 Knob7=0 "
+        "Knob8=0 Knob9=0 Knob10=0 Knob11=0 Knob12=0 Knob13=0 Knob14=0 Knob15=0 Knob16=0 Knob17=0 "
+        "Knob18=0 Knob19=11";
     using Kind = SettingsDocument::FileKind;
     EXPECT_EQ (childrenOf (SettingsDocument::build ({ values, true, false }, Kind::hostState)),
                std::string (knobsWritten) + " AutoGain=1 DualMono=0");
@@ -189,7 +192,8 @@ TEST (SettingsDocument, FindInPresetFileLooksForTheMarkerFromTheSecondByte)
     const Case cases[] = {
         { "marker at byte 0 only", bytesOf (settings), "null" },
         { "marker at byte 1", bytesOf (" " + settings), "Root: Knob0=0.5" },
-        { "after the declaration", bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + settings + "\r\n"), "Root: Knob0=0.5" },
+        { "after the declaration", bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + settings + "\r\n"),
+          "Root: Knob0=0.5" },
         { "host state chunk", chunk, "Root: Knob0=0.5" },
         { "NULs before the marker", literal ("AB\0\0\0<Root><Knob0>0.5</Knob0></Root>"), "Root: Knob0=0.5" },
         { "text before the first NUL too short", literal ("A\0<Root><Knob0>0.5</Knob0></Root>"), "null" },
@@ -199,7 +203,8 @@ TEST (SettingsDocument, FindInPresetFileLooksForTheMarkerFromTheSecondByte)
         { "lower-case marker", bytesOf ("x<root><Knob0>0.5</Knob0></root>"), "null" },
         { "marker cut short at the end", bytesOf ("xx<Roo"), "null" },
         { "marker at the very end", bytesOf ("xx<Root>"), "null" },
-        { "valid multi-byte text", bytesOf ("x<Root><Name>\xc3\xa9</Name><Knob0>0.5</Knob0></Root>"), "Root: Name=\xc3\xa9 Knob0=0.5" },
+        { "valid multi-byte text", bytesOf ("x<Root><Name>\xc3\xa9</Name><Knob0>0.5</Knob0></Root>"),
+          "Root: Name=\xc3\xa9 Knob0=0.5" },
         { "invalid UTF-8", bytesOf ("x<Root><Name>\xff</Name><Knob0>0.5</Knob0></Root>"), "null" },
         { "multi-byte sequence cut short at the end", bytesOf ("x" + settings + "\xe2\x82"), "null" },
         { "multi-byte sequence cut short before a NUL", literal ("x<Root><Knob0>0.5</Knob0></Root>\xe2\0"), "null" },
@@ -245,7 +250,8 @@ TEST (SettingsDocument, FromHostStateAcceptsOnlyTheFrameworksWrapper)
     };
     const auto cut = [&good] (size_t size) { return juce::MemoryBlock (good.getData(), size); };
     // The framework's parser accepts closing tags that are cut short, so cut inside a value.
-    const auto insideTheValue = std::string (static_cast<const char*> (good.getData()), good.getSize()).find ("0.5") + 2;
+    const auto insideTheValue =
+        std::string (static_cast<const char*> (good.getData()), good.getSize()).find ("0.5") + 2;
     auto wrongMagic = good;
     wrongMagic[0] = 'X';
 
@@ -273,7 +279,9 @@ TEST (SettingsDocument, FromHostStateAcceptsOnlyTheFrameworksWrapper)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (childrenOf (SettingsDocument::fromHostState (c.bytes.getData(), (int) c.bytes.getSize())), c.expected) << c.name;
+        EXPECT_EQ (childrenOf (SettingsDocument::fromHostState (c.bytes.getData(), (int) c.bytes.getSize())),
+                   c.expected)
+            << c.name;
 
     EXPECT_EQ (SettingsDocument::fromHostState (nullptr, 100), nullptr);
     EXPECT_EQ (SettingsDocument::fromHostState (good.getData(), -1), nullptr);
@@ -291,7 +299,8 @@ TEST (SettingsDocument, ParseTextRefusesWhatTheFrameworksParserCannotTake)
     };
 
     const Case cases[] = {
-        { "declaration, then the element", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><Knob0>0.5</Knob0></Root>", true },
+        { "declaration, then the element",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root><Knob0>0.5</Knob0></Root>", true },
         { "comment before the element", "<!-- saved --><Root><Knob0>0.5</Knob0></Root>", true },
         { "instruction followed by text inside an element", "<Root><Knob0>\x01<?xml v=\"1\"?>\r\n0.5G\n", false },
         { "instruction inside an element", "<Root><?pi x?><Knob0>0.5</Knob0></Root>", false },

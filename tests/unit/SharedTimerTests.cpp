@@ -52,7 +52,7 @@ struct TimerTicks
         };
     }
 };
-} // namespace
+}   // namespace
 
 TEST (SharedTimer, CallsOnTheMessageThreadAtItsPeriodAndWholeBeatsTogether)
 {

@@ -33,8 +33,7 @@ struct CommaNumbers : std::numpunct<char>
 class ScopedGlobalLocale
 {
 public:
-    explicit ScopedGlobalLocale (const std::locale& locale)
-        : previous (std::locale::global (locale)) {}
+    explicit ScopedGlobalLocale (const std::locale& locale) : previous (std::locale::global (locale)) {}
     ~ScopedGlobalLocale() { std::locale::global (previous); }
 
     ScopedGlobalLocale (const ScopedGlobalLocale&) = delete;
@@ -60,13 +59,17 @@ std::vector<std::string> installedCommaLocales()
     }
     return found;
 }
-} // namespace
+}   // namespace
 
 TEST (StringConversion, IntToString)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "0" }, { 7, "7" }, { -4, "-4" }, { 1000000, "1000000" },
-        { INT_MAX, "2147483647" }, { INT_MIN, "-2147483648" },
+        { 0, "0" },
+        { 7, "7" },
+        { -4, "-4" },
+        { 1000000, "1000000" },
+        { INT_MAX, "2147483647" },
+        { INT_MIN, "-2147483648" },
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ (IntToString (value), expected);
@@ -75,8 +78,15 @@ TEST (StringConversion, IntToString)
 TEST (StringConversion, FloatToStringUsesSixSignificantDigits)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.1f, "0.1" }, { 1.5f, "1.5" }, { 2.0f, "2" }, { 0.0f, "0" }, { -0.25f, "-0.25" },
-        { 0.0001f, "0.0001" }, { 0.00001f, "1e-05" }, { 100000.0f, "100000" }, { 1234567.0f, "1.23457e+06" },
+        { 0.1f, "0.1" },
+        { 1.5f, "1.5" },
+        { 2.0f, "2" },
+        { 0.0f, "0" },
+        { -0.25f, "-0.25" },
+        { 0.0001f, "0.0001" },
+        { 0.00001f, "1e-05" },
+        { 100000.0f, "100000" },
+        { 1234567.0f, "1.23457e+06" },
         { 0.123456789f, "0.123457" },
     };
     for (const auto& [value, expected] : cases)
@@ -86,10 +96,22 @@ TEST (StringConversion, FloatToStringUsesSixSignificantDigits)
 TEST (StringConversion, StringToIntReadsTheLeadingNumberAndClamps)
 {
     const std::pair<const char*, int> cases[] = {
-        { "", 0 }, { " 42", 42 }, { "\t\r\n 8", 8 }, { "-7;", -7 }, { "+5", 5 }, { "12abc", 12 },
-        { "3.7", 3 }, { "abc", 0 }, { "- 5", 0 }, { ";12", 0 }, { "0x10", 0 },
-        { "2147483647", INT_MAX }, { "2147483648", INT_MAX }, { "-2147483648", INT_MIN },
-        { "-2147483649", INT_MIN }, { "99999999999999999999999", INT_MAX },
+        { "", 0 },
+        { " 42", 42 },
+        { "\t\r\n 8", 8 },
+        { "-7;", -7 },
+        { "+5", 5 },
+        { "12abc", 12 },
+        { "3.7", 3 },
+        { "abc", 0 },
+        { "- 5", 0 },
+        { ";12", 0 },
+        { "0x10", 0 },
+        { "2147483647", INT_MAX },
+        { "2147483648", INT_MAX },
+        { "-2147483648", INT_MIN },
+        { "-2147483649", INT_MIN },
+        { "99999999999999999999999", INT_MAX },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (StringToInt (text), expected) << '"' << text << '"';
@@ -98,7 +120,7 @@ TEST (StringConversion, StringToIntReadsTheLeadingNumberAndClamps)
 TEST (StringConversion, TrimWhiteSpaceKeepsWhatLiesBetween)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "", "" }, { " \t\r\n", "" }, { "192.0.2.10", "192.0.2.10" }, { " 192.0.2.10\r\n", "192.0.2.10" },
+        { "", "" },           { " \t\r\n", "" }, { "192.0.2.10", "192.0.2.10" }, { " 192.0.2.10\r\n", "192.0.2.10" },
         { "\ta b\t", "a b" }, { "x", "x" },
     };
     for (const auto& [text, expected] : cases)

@@ -21,7 +21,7 @@ std::string statusRowsText()
     {
         text += r > 0 ? ",[" : "[";
         text += std::to_string (r) + ", " + std::to_string (1000 + r) + ", " + std::to_string (-r) + ", 7, "
-              + std::to_string (r % 2) + "]";
+                + std::to_string (r % 2) + "]";
     }
     return text + "]";
 }
@@ -41,7 +41,7 @@ std::string replace (std::string text, const std::string& from, const std::strin
     const auto at = text.find (from);
     return at == std::string::npos ? text : text.replace (at, from.size(), to);
 }
-} // namespace
+}   // namespace
 
 TEST (UnitProtocolRequests, GetRequestHasTheExactBytes)
 {
@@ -58,13 +58,17 @@ TEST (UnitProtocolRequests, KnobRequestWritesTheFirstValueAsFloatAndTheRestTrunc
         std::vector<std::pair<int, float>> pairs;
         std::string path;
     } cases[] = {
-        { { { KNOB_ADDR_MODE, 3.0f } }, "/knob?10/3" },          // stereo program 3
-        { { { KNOB_ADDR_MODE, 15.0f } }, "/knob?10/15" },        // the same in dual mono
+        { { { KNOB_ADDR_MODE, 3.0f } }, "/knob?10/3" },     // stereo program 3
+        { { { KNOB_ADDR_MODE, 15.0f } }, "/knob?10/15" },   // the same in dual mono
         { { { KNOB_ADDR_INPUT, 511.5f } }, "/knob?2/511.5" },
         { { { KNOB_ADDR_INPUT, 0.1234567f } }, "/knob?2/0.123457" },
-        { { { KNOB_ADDR_DBRIGHT, 7.0f }, { KNOB_ADDR_ATTACK, 99.9f }, { KNOB_ADDR_RELEASE, -3.7f } }, "/knob?7/7/0/99/1/-3" },
+        { { { KNOB_ADDR_DBRIGHT, 7.0f }, { KNOB_ADDR_ATTACK, 99.9f }, { KNOB_ADDR_RELEASE, -3.7f } },
+          "/knob?7/7/0/99/1/-3" },
         { { { KNOB_ADDR_ATTACK, 1.5f }, { KNOB_ADDR_SWITCH22, 1.0f } }, "/knob?0/1.5/22/1" },
-        { { { KNOB_ADDR_ATTACK, 0.0f }, { KNOB_ADDR_INPUT, 1e20f }, { KNOB_ADDR_OUTPUT, -1e20f }, { KNOB_ADDR_THRESH, nan } },
+        { { { KNOB_ADDR_ATTACK, 0.0f },
+            { KNOB_ADDR_INPUT, 1e20f },
+            { KNOB_ADDR_OUTPUT, -1e20f },
+            { KNOB_ADDR_THRESH, nan } },
           "/knob?0/0/2/2147483647/3/-2147483648/8/0" },
         { {}, "/knob?" },
     };
@@ -150,7 +154,8 @@ TEST (UnitProtocolStatus, TheLayoutIsExact)
     EXPECT_EQ (shifted.rows[1][1], 1001);
 
     // A value that is no number reads as 0; a clip that is no number too.
-    const auto letters = ReadStatusText (replace (replace (statusText(), "[4, 1004", "[x, 1004"), "\"clip\":170", "\"clip\":no"));
+    const auto letters =
+        ReadStatusText (replace (replace (statusText(), "[4, 1004", "[x, 1004"), "\"clip\":170", "\"clip\":no"));
     EXPECT_TRUE (letters.complete);
     EXPECT_EQ (letters.rows[4][0], 0);
     EXPECT_EQ (letters.clip, 0);
@@ -174,11 +179,11 @@ TEST (UnitProtocolDeviceInfo, ReadsNameSerialAndMac)
         std::optional<std::string> name, mac;
     } cases[] = {
         { "", std::nullopt, std::nullopt },
-        { "dname: VELMOR, mac: 02", std::nullopt, std::nullopt },                 // no quotes
-        { "x dname: \"", "", std::nullopt },                                      // cut at the value
-        { "x dname: \"VELMOR", "VELMOR", std::nullopt },                          // no closing quote
+        { "dname: VELMOR, mac: 02", std::nullopt, std::nullopt },   // no quotes
+        { "x dname: \"", "", std::nullopt },                        // cut at the value
+        { "x dname: \"VELMOR", "VELMOR", std::nullopt },            // no closing quote
         { "x dname: \"" + std::string (40, 'N') + "\"", std::string (30, 'N'), std::nullopt },
-        { "x mac: \"02:00:5E", std::nullopt, "02:00:5E" },                        // cut MAC
+        { "x mac: \"02:00:5E", std::nullopt, "02:00:5E" },   // cut MAC
         { "x mac: \"02:00:5E:AB:CD:EF:99\"", std::nullopt, "02:00:5E:AB:CD:EF" },
     };
     for (const auto& c : cases)
@@ -199,11 +204,12 @@ TEST (UnitProtocolDeviceInfo, ReadsTheMacGroupsOfTheStatusFace)
         std::string text;
         std::optional<Groups> groups;
     } cases[] = {
-        { "<script>var unit = {SNR: \"VM12345678\", mac: \"02:00:5E:AB:CD:EF\", ip: \"192.0.2.10\"};</script>", address },
-        { "mac: \"02:00:5E:AB:CD:EF", address },                                    // exactly 17, at the first character
-        { "mac:x-02-00-5E-AB-CD-EF", address },                                     // quote and separators unchecked
-        { "mac: \"02:00:5E:AB:CD:EF:99\"", address },                               // the rest is not read
-        { "mac: \"02:00:5E:AB:CD:E", std::nullopt },                                // one short
+        { "<script>var unit = {SNR: \"VM12345678\", mac: \"02:00:5E:AB:CD:EF\", ip: \"192.0.2.10\"};</script>",
+          address },
+        { "mac: \"02:00:5E:AB:CD:EF", address },        // exactly 17, at the first character
+        { "mac:x-02-00-5E-AB-CD-EF", address },         // quote and separators unchecked
+        { "mac: \"02:00:5E:AB:CD:EF:99\"", address },   // the rest is not read
+        { "mac: \"02:00:5E:AB:CD:E", std::nullopt },    // one short
         { "x mac: \"02:00", std::nullopt },
         { "MAC: \"02:00:5E:AB:CD:EF\"", std::nullopt },
         { "dname: \"VELMOR 07\"", std::nullopt },
@@ -221,12 +227,12 @@ TEST (UnitProtocolBalance, ReadsTheFiveCharactersAfterTheKey)
         std::optional<float> balance;
     } cases[] = {
         { "HTTP/1.1 200 OK\r\n\r\n{\"balance\": \"-0.25\"}", -0.25f },
-        { "{\"balance\": \"0.123456\"}", 0.123f },      // at most five characters
+        { "{\"balance\": \"0.123456\"}", 0.123f },   // at most five characters
         { "{\"balance\": \"3\"}", 3.0f },
-        { "{\"balance\": \"x\"}", std::nullopt },       // not a number: the stored balance stays
-        { "{\"balance\": \"", std::nullopt },           // cut after the key
-        { "{\"balance\":\"1\"}", std::nullopt },        // no space after the colon
-        { "e\": \"1\"", std::nullopt },                 // at the first character counts as none
+        { "{\"balance\": \"x\"}", std::nullopt },   // not a number: the stored balance stays
+        { "{\"balance\": \"", std::nullopt },       // cut after the key
+        { "{\"balance\":\"1\"}", std::nullopt },    // no space after the colon
+        { "e\": \"1\"", std::nullopt },             // at the first character counts as none
         { "", std::nullopt },
     };
     for (const auto& c : cases)
@@ -244,12 +250,12 @@ TEST (UnitProtocolDiscovery, AnswerCountsOnlyWithNameQuotesAndTag)
         { "{\"name\": \"VELMOR\"}", "VELMOR" },
         { "{\"name\":\"Unit\",\"type\":\"VELMOR\"}", "Unit" },     // the tag after the name counts
         { "{\"type\":\"VELMOR\",\"name\":\"Unit\"}", "VELMOR" },   // the first quote after the first colon
-        { ":\"\" VELMOR", "" },                                      // an empty name counts
-        { "VELMOR:\"Unit\"", std::nullopt },                          // the tag only before the name
-        { "{\"name\":\"OTHERBOX 01\"}", std::nullopt },             // another product of the maker
-        { "{\"name\" \"VELMOR 01\"}", std::nullopt },               // no colon
-        { "{name:VELMOR 01}", std::nullopt },                       // no quotes
-        { "{\"name\":\"VELMOR 01", std::nullopt },                  // no closing quote
+        { ":\"\" VELMOR", "" },                                    // an empty name counts
+        { "VELMOR:\"Unit\"", std::nullopt },                       // the tag only before the name
+        { "{\"name\":\"OTHERBOX 01\"}", std::nullopt },            // another product of the maker
+        { "{\"name\" \"VELMOR 01\"}", std::nullopt },              // no colon
+        { "{name:VELMOR 01}", std::nullopt },                      // no quotes
+        { "{\"name\":\"VELMOR 01", std::nullopt },                 // no closing quote
         { "", std::nullopt },
     };
     for (const auto& c : cases)

@@ -13,7 +13,7 @@ std::string reply (const std::string& second, const std::string& link)
 {
     return "{\"version\":\"2_2_17\",\"update\":" + second + ",\"link\":\"" + link + "\"}";
 }
-} // namespace
+}   // namespace
 
 TEST (UpdateReply, RequestPathCarriesTheSerialPartAndTheVersion)
 {
@@ -57,7 +57,8 @@ TEST (UpdateReply, ReadsTheThreeMembers)
         std::string link;
     };
     const Case cases[] = {
-        { "update", reply ("true", "/download/vellmorin?v=2_2_17"), Kind::updateAvailable, "/download/vellmorin?v=2_2_17" },
+        { "update", reply ("true", "/download/vellmorin?v=2_2_17"), Kind::updateAvailable,
+          "/download/vellmorin?v=2_2_17" },
         { "quoted true", reply ("\"true\"", "/dl"), Kind::updateAvailable, "/dl" },
         { "latest, link kept", reply ("false", "/download/vellmorin"), Kind::latestVersion, "/download/vellmorin" },
         { "latest, empty link", reply ("false", ""), Kind::latestVersion, "" },

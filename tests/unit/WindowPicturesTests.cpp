@@ -54,7 +54,7 @@ struct StopAfter
         return [this] { return ++asked > questionsBeforeStop; };
     }
 };
-} // namespace
+}   // namespace
 
 // The default size (renditions embedded for it), a size between (reduced from the full
 // strips) and the largest (strips drawn larger than their frames stay as they are, and the
@@ -183,13 +183,9 @@ struct PictureWindow
     {
         PictureLoader::Deliveries deliveries;
         deliveries.panel = [this] (std::shared_ptr<const WindowPictures::Panel> set)
-        {
-            return take (panel, set, set->sizes == sizes);
-        };
+        { return take (panel, set, set->sizes == sizes); };
         deliveries.spinner = [this] (std::shared_ptr<const WindowPictures::Spinner> set)
-        {
-            return take (spinner, set, set->side == sizes.spinnerSide);
-        };
+        { return take (spinner, set, set->side == sizes.spinnerSide); };
         deliveries.presetBackground = [] (std::shared_ptr<const WindowPictures::PresetBackground>) { return true; };
         return deliveries;
     }
@@ -284,11 +280,12 @@ bool runMessagesUntil (const std::function<bool()>& condition)
 // The window asks again on every turn of its timer, as the editor does.
 bool windowGets (PictureLoader& loader, const PictureWindow& window, const std::function<bool()>& got)
 {
-    return until (got, [&]
-    {
-        loader.want (window.wish());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    });
+    return until (got,
+                  [&]
+                  {
+                      loader.want (window.wish());
+                      juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                  });
 }
 
 // Keeps the cache's panel builds waiting: a build of a size of its own holds the panels'
@@ -297,21 +294,26 @@ class PanelBuildsHeld
 {
 public:
     explicit PanelBuildsHeld (const WindowPictures::Sizes& sizes)
-        : thread ([this, sizes]
-          {
-              WindowPictureCache::panel (sizes, [this]
-              {
-                  holding = true;
-                  waitUntil ([this] { return letGo.load(); });
-                  return true;
-              });
-          })
+        : thread (
+            [this, sizes]
+            {
+                WindowPictureCache::panel (sizes,
+                                           [this]
+                                           {
+                                               holding = true;
+                                               waitUntil ([this] { return letGo.load(); });
+                                               return true;
+                                           });
+            })
     {
     }
 
     ~PanelBuildsHeld() { letGoNow(); }
 
-    bool hold() const { return waitUntil ([this] { return holding.load(); }); }
+    bool hold() const
+    {
+        return waitUntil ([this] { return holding.load(); });
+    }
 
     void letGoNow()
     {
@@ -324,7 +326,7 @@ private:
     std::atomic<bool> holding { false }, letGo { false };
     std::thread thread;
 };
-} // namespace
+}   // namespace
 
 // The window leaves a size after its set was sent and before it arrived, so it drops the
 // set; it returns to that size while the worker is on its way to the other one. The set
@@ -369,8 +371,7 @@ TEST (PictureLoader, ASetDroppedWhileItsSizeIsStillBeingServedComesAgain)
     const auto bytesBefore = WindowPictureCache::heldBytes();
     window.sizes = sizes;
     loader.want (window.wish());   // sends the spinner, then waits for its turn to build the panel
-    ASSERT_TRUE (waitUntil ([&] { return WindowPictureCache::heldBytes() > bytesBefore; }))
-        << "no spinner was built";
+    ASSERT_TRUE (waitUntil ([&] { return WindowPictureCache::heldBytes() > bytesBefore; })) << "no spinner was built";
 
     window.sizes = other;
     loader.want (window.wish());
@@ -380,7 +381,8 @@ TEST (PictureLoader, ASetDroppedWhileItsSizeIsStillBeingServedComesAgain)
     window.sizes = sizes;
     loader.want (window.wish());
     panelBuilds.letGoNow();
-    EXPECT_TRUE (windowGets (loader, window, [&] { return window.hasPanelOfItsSize() && window.hasSpinnerOfItsSize(); }))
+    EXPECT_TRUE (
+        windowGets (loader, window, [&] { return window.hasPanelOfItsSize() && window.hasSpinnerOfItsSize(); }))
         << "panel " << window.hasPanelOfItsSize() << ", spinner " << window.hasSpinnerOfItsSize();
     loader.close();
 }

@@ -21,18 +21,19 @@ int lateWorkerLines()
         ++count;
     return count;
 }
-} // namespace
+}   // namespace
 
 TEST (WorkerThreads, CloseWaitsPastItsBoundForALateWorkerAndNoneStartsAfter)
 {
     const int linesBefore = lateWorkerLines();
     WorkerThreads workers;
     std::atomic<bool> lateOneEnded { false }, startedAfter { false };
-    ASSERT_TRUE (workers.start ([&]
-    {
-        juce::Thread::sleep (300);
-        lateOneEnded = true;
-    }));
+    ASSERT_TRUE (workers.start (
+        [&]
+        {
+            juce::Thread::sleep (300);
+            lateOneEnded = true;
+        }));
 
     workers.close (deadlineIn (20), "Vellmorin");
     EXPECT_TRUE (lateOneEnded) << "the close returned while a worker still ran";
@@ -65,7 +66,7 @@ bool comesTrue (const std::function<bool()>& condition)
 {
     return waitWhile ([&] { return ! condition(); }, 1, deadlineIn (5000));
 }
-} // namespace
+}   // namespace
 
 // The job's captures go on the worker after the job returned, in code the host may unload as
 // soon as the close returns.
@@ -108,20 +109,22 @@ TEST (WorkerThreads, ACloseOnAWorkerWaitsForTheOthersButNotForItself)
 {
     auto workers = std::make_unique<WorkerThreads>();
     std::atomic<bool> release { false }, otherEnded { false }, closed { false }, otherEndedBeforeClose { false };
-    ASSERT_TRUE (workers->start ([&]
-    {
-        comesTrue ([&] { return release.load(); });
-        juce::Thread::sleep (50);
-        otherEnded = true;
-    }));
-    ASSERT_TRUE (workers->start ([&]
-    {
-        release = true;
-        workers->close (deadlineIn (WorkerThreads::closeBoundMs), "Vellmorin");
-        otherEndedBeforeClose = otherEnded.load();
-        workers.reset();   // the owner goes on its own worker
-        closed = true;
-    }));
+    ASSERT_TRUE (workers->start (
+        [&]
+        {
+            comesTrue ([&] { return release.load(); });
+            juce::Thread::sleep (50);
+            otherEnded = true;
+        }));
+    ASSERT_TRUE (workers->start (
+        [&]
+        {
+            release = true;
+            workers->close (deadlineIn (WorkerThreads::closeBoundMs), "Vellmorin");
+            otherEndedBeforeClose = otherEnded.load();
+            workers.reset();   // the owner goes on its own worker
+            closed = true;
+        }));
 
     ASSERT_TRUE (comesTrue ([&] { return closed.load(); }));
     EXPECT_TRUE (otherEndedBeforeClose);

@@ -46,7 +46,8 @@ bool threadIsGone (long threadId)
         endChild (2, std::string ("the module did not load: ") + ::dlerror());
 
     const auto open = reinterpret_cast<void (*)()> (::dlsym (module, "vellmorinWorkersOpen"));
-    const auto start = reinterpret_cast<bool (*) (int, void (*) (long))> (::dlsym (module, "vellmorinWorkersStartSlowToEnd"));
+    const auto start =
+        reinterpret_cast<bool (*) (int, void (*) (long))> (::dlsym (module, "vellmorinWorkersStartSlowToEnd"));
     const auto close = reinterpret_cast<void (*)()> (::dlsym (module, "vellmorinWorkersClose"));
     if (open == nullptr || start == nullptr || close == nullptr)
         endChild (2, "the module lacks an entry point");
@@ -67,7 +68,7 @@ bool threadIsGone (long threadId)
         endChild (3, "the worker still runs");
     endChild (0, {});
 }
-} // namespace
+}   // namespace
 
 TEST (WorkerThreadsUnload, TheModuleUnloadedRightAfterTheCloseRunsNoMoreCode)
 {
