@@ -80,7 +80,14 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         // The host hears the later value first; the window then shows it.
         EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - c.later) < 0.006f; }, 5000)) << session.value (0);
         juce::Image shown;
-        EXPECT_TRUE (waitForPicture (session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnobPlace); }))
+        int looks = 0;
+        EXPECT_TRUE (waitForPicture (session, shown, [&] (const juce::Image& p)
+        {
+            // Had the release stayed in Xlib's queue, the window would still hold the knob.
+            if (++looks % 10 == 0)
+                mouse.tremble();
+            return looksDifferent (whileDragged, p, inputKnobPlace);
+        }))
             << "the released knob does not show the later value: " << changeAt (whileDragged, shown, inputKnobPlace);
         unit.setMovedByHand (inputAddress, false);
         PluginHost::pumpMessages (300);
