@@ -415,6 +415,11 @@ void Mouse::release()
     send (ButtonRelease, Button1Mask);
 }
 
+void Mouse::tremble()
+{
+    send (MotionNotify, 0);
+}
+
 void Mouse::send (int type, unsigned int state)
 {
     auto* peer = host.getPeer();

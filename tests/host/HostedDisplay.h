@@ -125,6 +125,11 @@ public:
     // In small steps with the button held, as a hand drags.
     void dragTo (juce::Point<int> to);
     void release();
+    // A hand on the mouse is never perfectly still, and JUCE 7.0.5 on X11 relies on that: it
+    // reads a window's events when new data reaches its connection, so an event that Xlib
+    // took in during another call (a paint waiting for the server) waits in Xlib's queue
+    // until the next one arrives. A motion without a button where the pointer is brings it.
+    void tremble();
 
 private:
     void send (int type, unsigned int state);

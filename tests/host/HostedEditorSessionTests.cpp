@@ -84,8 +84,15 @@ TEST_P (HostedEditorSessionTest, AKnobHeldUnderTheMouseKeepsTheDraggedValue)
         EXPECT_TRUE (PluginHost::pumpUntil ([&] { return std::abs (session.value (0) - c.later) < 0.006f; }, 5000))
             << session.value (0);
         juce::Image shown;
-        EXPECT_TRUE (waitForPicture (
-            session, shown, [&] (const juce::Image& p) { return looksDifferent (whileDragged, p, inputKnobPlace); }))
+        int looks = 0;
+        // Had the release stayed in Xlib's queue, the window would still hold the knob.
+        const auto showsTheLaterValue = [&] (const juce::Image& p)
+        {
+            if (++looks % 10 == 0)
+                mouse.tremble();
+            return looksDifferent (whileDragged, p, inputKnobPlace);
+        };
+        EXPECT_TRUE (waitForPicture (session, shown, showsTheLaterValue))
             << "the released knob does not show the later value: " << changeAt (whileDragged, shown, inputKnobPlace);
         unit.setMovedByHand (inputAddress, false);
         PluginHost::pumpMessages (300);
