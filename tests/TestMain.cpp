@@ -1,3 +1,4 @@
+#include "CaseWatchdog.h"
 #include "TestEnvironment.h"
 
 #include <juce_events/juce_events.h>
@@ -38,8 +39,15 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     toleratesVanishedWindows();
 
+    // Before CTest's own timeout for a case, so that a hang is reported with its stacks.
+    CaseWatchdog watchdog (
+        CaseWatchdog::limitFromEnvironmentOr (std::chrono::seconds (VELLMORIN_TEST_CASE_TIMEOUT * 3 / 4)));
+    auto& listeners = testing::UnitTest::GetInstance()->listeners();
+    listeners.Append (&watchdog);
+
     const juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
+    listeners.Release (&watchdog);
 
     TestEnvironment::home().deleteRecursively();
     return result;
