@@ -72,6 +72,20 @@ protected:
         waitFor ([&] { return held (holder) != nullptr && held (holder)->isCurrentlyModal (false); }, milliseconds);
         return held (holder);
     }
+
+    // The first instance's window, with no unit linked, asked to choose between the two
+    // units that answered: the chooser opens at the window's next tick.
+    void askTheFirstToChooseBetweenTwoUnits()
+    {
+        first.open();
+        ASSERT_TRUE (first.reachesView (ViewNoDevice));
+
+        auto& data = first.data();
+        data.SetBroadcastIp (1, unitA);
+        data.SetBroadcastIp (2, unitB);
+        data.SetBroadcastCount (2);
+        data.SetShowChooseDeviceAlert (true);
+    }
 };
 
 int entryHolding (juce::ComboBox& combo, const std::string& text)
@@ -222,14 +236,8 @@ TEST_F (DeviceDialogTest, TheOneUnitQuestionLinksOrGivesUp)
 // writes nothing.
 TEST_F (DeviceDialogTest, DialogsReplaceEachOtherAndCloseWithTheirInstance)
 {
-    first.open();
-    ASSERT_TRUE (first.reachesView (ViewNoDevice));
-
+    ASSERT_NO_FATAL_FAILURE (askTheFirstToChooseBetweenTwoUnits());
     auto& data = first.data();
-    data.SetBroadcastIp (1, unitA);
-    data.SetBroadcastIp (2, unitB);
-    data.SetBroadcastCount (2);
-    data.SetShowChooseDeviceAlert (true);
     data.SetShowOtherDeviceAlert (true);
     PluginHost::pumpMessages (60);
 
@@ -278,14 +286,8 @@ TEST_F (DeviceDialogTest, AVst2WindowClosedUnderItsChooserLeavesNothingOfItForLa
     const juce::ScopeGuard nextPluginUnwrapped { [] {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     } };
-    first.open();
-    ASSERT_TRUE (first.reachesView (ViewNoDevice));
-
+    ASSERT_NO_FATAL_FAILURE (askTheFirstToChooseBetweenTwoUnits());
     auto& data = first.data();
-    data.SetBroadcastIp (1, unitA);
-    data.SetBroadcastIp (2, unitB);
-    data.SetBroadcastCount (2);
-    data.SetShowChooseDeviceAlert (true);
     auto* chooser = waitForChooser (DeviceDialogs::Holder::deviceChoice);
     ASSERT_NE (chooser, nullptr);
     ASSERT_TRUE (data.GetWaitingForDeviceChoice());
