@@ -181,6 +181,26 @@ void sendTo (::Window window, XEvent& event)
     x11().xSendEvent (hostDisplay(), window, False, 0, &event);
     x11().xFlush (hostDisplay());
 }
+
+// A pointer or key event for a window, as the server makes it, at a point of the window and
+// of the screen; the caller adds the state and the button or key. Key, button and motion
+// events share their layout up to those last fields.
+XEvent inputEvent (int type, ::Window window, ::Time time, juce::Point<int> inWindow, juce::Point<int> onScreen)
+{
+    XEvent event {};
+    auto& input = event.xbutton;
+    input.type = type;
+    input.display = hostDisplay();
+    input.window = window;
+    input.root = rootWindow();
+    input.time = time;
+    input.x = inWindow.x;
+    input.y = inWindow.y;
+    input.x_root = onScreen.x;
+    input.y_root = onScreen.y;
+    input.same_screen = True;
+    return event;
+}
 }   // namespace
 
 namespace HostedDisplay
@@ -430,20 +450,8 @@ void Mouse::send (int type, unsigned int state)
     const auto target = innermostWindowAt ((::Window) peer->getNativeHandle(), local);
     const auto onScreen = host.getScreenPosition() + position;
 
-    // A motion event has the same layout as a button event up to its last field.
-    XEvent event {};
-    auto& button = event.xbutton;
-    button.type = type;
-    button.display = hostDisplay();
-    button.window = target;
-    button.root = x11().xDefaultRootWindow (hostDisplay());
-    button.time = (::Time) juce::Time::getMillisecondCounter();
-    button.x = local.x;
-    button.y = local.y;
-    button.x_root = onScreen.x;
-    button.y_root = onScreen.y;
-    button.state = state;
-    button.same_screen = True;
+    auto event = inputEvent (type, target, (::Time) juce::Time::getMillisecondCounter(), local, onScreen);
+    event.xbutton.state = state;
 
     long mask = 0;
     if (type == MotionNotify)
@@ -454,7 +462,7 @@ void Mouse::send (int type, unsigned int state)
     }
     else
     {
-        button.button = Button1;
+        event.xbutton.button = Button1;
         mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
     }
 
@@ -512,24 +520,14 @@ juce::Point<int> pointerPosition()
 
 void clickAt (XWindowId window, int x, int y)
 {
-    const auto bounds = boundsOf (window);
+    const juce::Point<int> inWindow (x, y);
+    const auto onScreen = boundsOf (window).getPosition() + inWindow;
     ::Time time = 1;
     for (const int type : { MotionNotify, ButtonPress, ButtonRelease })
     {
-        XEvent event {};
-        auto& button = event.xbutton;
-        button.type = type;
-        button.display = hostDisplay();
-        button.window = window;
-        button.root = rootWindow();
-        button.time = time++;
-        button.x = x;
-        button.y = y;
-        button.x_root = bounds.getX() + x;
-        button.y_root = bounds.getY() + y;
-        button.state = type == ButtonRelease ? Button1Mask : 0;
-        button.button = type == MotionNotify ? 0 : Button1;
-        button.same_screen = True;
+        auto event = inputEvent (type, window, time++, inWindow, onScreen);
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = type == MotionNotify ? 0 : Button1;
         sendTo (window, event);
     }
 }
@@ -541,16 +539,8 @@ void pressReturn (XWindowId window)
     x11().xSetInputFocus (hostDisplay(), window, RevertToParent, CurrentTime);
     for (const int type : { keyPressType, KeyRelease })
     {
-        XEvent event {};
-        auto& key = event.xkey;
-        key.type = type;
-        key.display = hostDisplay();
-        key.window = window;
-        key.root = rootWindow();
-        key.time = CurrentTime;
-        key.x = key.y = 1;
-        key.keycode = x11().xKeysymToKeycode (hostDisplay(), XK_Return);
-        key.same_screen = True;
+        auto event = inputEvent (type, window, CurrentTime, { 1, 1 }, {});
+        event.xkey.keycode = x11().xKeysymToKeycode (hostDisplay(), XK_Return);
         sendTo (window, event);
     }
 }
