@@ -6,6 +6,7 @@
 
 #include "HostedFormatTest.h"
 #include "HostedUnits.h"
+#include "TestWaits.h"
 #include "net/WindowSnapshots.h"
 #include "sim/SimulatedUnit.h"
 
@@ -90,14 +91,12 @@ protected:
     void expectThePicture (PictureCheck shows, const juce::String& snapshotName)
     {
         juce::Image shown;
-        bool reached = false;
-        for (const auto deadline = juce::Time::getMillisecondCounterHiRes() + picturesTimeoutMs;
-             ! reached && juce::Time::getMillisecondCounterHiRes() < deadline;)
+        const auto showsIt = [&]
         {
-            PluginHost::pumpMessages (50);
             shown = shownOnTheDisplay (*window);
-            reached = shows (tonesOf (shown));
-        }
+            return shows (tonesOf (shown));
+        };
+        const bool reached = TestWaits::waitUntil (showsIt, picturesTimeoutMs, [] { PluginHost::pumpMessages (50); });
         const auto name = snapshotName + "-" + PluginHost::formatName (GetParam());
         if (shown.isValid())
             WindowSnapshots::save (shown, name);

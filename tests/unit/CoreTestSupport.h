@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestEnvironment.h"
+#include "TestWaits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -107,12 +108,11 @@ public:
     juce::File script() const { return folder.getChildFile ("xdg-open"); }
     juce::File output() const { return folder.getChildFile ("opened.txt"); }
 
-    // What the opener wrote, once it has (five seconds at most); empty when it never ran.
+    // What the opener wrote, once it has (five seconds at most in the release build); empty
+    // when it never ran.
     std::string waitForOutput() const
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (! output().existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (10);
+        TestWaits::waitUntil ([this] { return output().existsAsFile(); }, 5000, [] { juce::Thread::sleep (10); });
         return readBytes (output());
     }
 

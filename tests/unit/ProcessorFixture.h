@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreTestSupport.h"
+#include "TestWaits.h"
 
 #include "core/GlobalData.h"
 #include "plugin/VellmorinProcessor.h"
@@ -46,14 +47,7 @@ inline void pump (int milliseconds)
 // a request within the tick that clears its flag, so once both are clear the work is done.
 inline bool serveRequests (GlobalData& data)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (data.GetLoadPresetRequest() || data.GetSavePresetRequest())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        pump (10);
-    }
-    return true;
+    return TestWaits::pumpUntil ([&] { return ! data.GetLoadPresetRequest() && ! data.GetSavePresetRequest(); });
 }
 
 // "<Root>children</Root>" wrapped the way the framework hands it to the host.

@@ -2,6 +2,7 @@
 // period, timers of whole beats delivered together, one callback for a busy message thread,
 // nothing after a stop (also for a timer stopped by a callback delivered before it), and no
 // thread left once the last timer stops.
+#include "TestWaits.h"
 #include "core/SharedTimer.h"
 
 #include <juce_events/juce_events.h>
@@ -32,9 +33,7 @@ int timerThreadCount (int expected)
                 ++found;
         return found;
     };
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-    while (count() != expected && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
+    TestWaits::waitUntil ([&] { return count() == expected; }, 2000, [] { juce::Thread::sleep (5); });
     return count();
 }
 

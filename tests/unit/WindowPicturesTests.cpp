@@ -1,6 +1,7 @@
 // The window's pictures for one GUI size: each at the pixels the window draws it into, the
 // filmstrips with all their frames, one set per size for the whole process, and the loader
 // that hands each set over to its window until the window has taken it.
+#include "TestWaits.h"
 #include "core/Artwork.h"
 #include "editor/PictureLoader.h"
 #include "editor/WindowPictureCache.h"
@@ -256,14 +257,7 @@ private:
 // Asks until the condition holds, doing the step between questions; false past the limit.
 bool until (const std::function<bool()>& condition, const std::function<void()>& step)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) handOverLimitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        step();
-    }
-    return true;
+    return TestWaits::waitUntil (condition, handOverLimitMs, step);
 }
 
 // Without running the message loop, so that nothing is handed over meanwhile.
