@@ -90,7 +90,8 @@ TEST (SharedTimer, ABusyMessageThreadGetsOneCallbackAndAStopEndsEvenADueOne)
     // The message thread is held for three periods, longer than a delivery is taken as lost:
     // it gets one callback at once, and the next one a period later.
     std::this_thread::sleep_for (std::chrono::milliseconds (3 * period + period / 4));
-    runMessageLoop (20);
+    TestWaits::pumpUntil ([&] { return ! ticks.at.empty(); }, 20);
+    runMessageLoop (20);   // a made-up period would come right after it
     ASSERT_EQ (ticks.at.size(), 1u) << "the missed periods are not made up";
 
     // Due and on its way, then stopped: it never comes.
@@ -111,7 +112,8 @@ TEST (SharedTimer, ATimerStoppedByACallbackDeliveredBeforeItIsNotCalled)
     // Started in this order, both due at the same beat: the first goes first and frees the second.
     ASSERT_TRUE (first.Start (SharedTimer::beatMs));
     ASSERT_TRUE (second->Start (SharedTimer::beatMs));
-    runMessageLoop (300);
+    TestWaits::pumpUntil ([&] { return second == nullptr; }, 300);
+    runMessageLoop (300);   // a call of the freed timer already on its way would come meanwhile
     first.Stop();
 
     EXPECT_EQ (second, nullptr);
@@ -134,7 +136,7 @@ TEST (SharedTimer, TheThreadEndsWithTheLastTimerAndComesBackWithTheNext)
         int calls = 0;
         SharedTimer again ([&] { ++calls; });
         ASSERT_TRUE (again.Start (SharedTimer::beatMs));
-        runMessageLoop (200);
+        TestWaits::pumpUntil ([&] { return calls >= 2; }, 200);
         EXPECT_GE (calls, 2);
     }
     EXPECT_EQ (timerThreadCount (0), 0) << "and by the destructor of a running one";
