@@ -320,30 +320,40 @@ private:
     std::atomic<bool> holding { false }, letGo { false };
     std::thread thread;
 };
+
+// A window and the loader that serves it through workers the test can hold.
+class PictureLoaderTest : public ::testing::Test
+{
+protected:
+    // The window changes to a size and asks for its set, as the editor does on a resize.
+    void windowAsksAt (const WindowPictures::Sizes& sizes)
+    {
+        window.sizes = sizes;
+        loader.want (window.wish());
+    }
+
+    LoaderWorkers workers;
+    PictureWindow window;
+    PictureLoader loader { workers.starter(), window.deliveries() };
+};
 }   // namespace
 
 // The window leaves a size after its set was sent and before it arrived, so it drops the
 // set; it returns to that size while the worker is on its way to the other one. The set
 // comes again, however often the window asks.
-TEST (PictureLoader, ASizeTheWindowReturnsToGetsItsSetAfterDroppingIt)
+TEST_F (PictureLoaderTest, ASizeTheWindowReturnsToGetsItsSetAfterDroppingIt)
 {
-    LoaderWorkers workers;
-    PictureWindow window;
-    PictureLoader loader (workers.starter(), window.deliveries());
     const auto first = layoutSizesAt (0.1f), second = layoutSizesAt (0.15f);
 
-    window.sizes = first;
-    loader.want (window.wish());
+    windowAsksAt (first);
     workers.joinAll();   // the set of the first size is sent and waits on the message thread
 
     workers.hold();
-    window.sizes = second;
-    loader.want (window.wish());
+    windowAsksAt (second);
     ASSERT_TRUE (runMessagesUntil ([&] { return window.dropped == 1; }));
     EXPECT_EQ (window.panel, nullptr);
 
-    window.sizes = first;
-    loader.want (window.wish());
+    windowAsksAt (first);
     workers.release();
     EXPECT_TRUE (windowGets (loader, window, [&] { return window.hasPanelOfItsSize(); }))
         << "the set of the size the window returned to never came";
@@ -352,28 +362,22 @@ TEST (PictureLoader, ASizeTheWindowReturnsToGetsItsSetAfterDroppingIt)
 
 // The same while the worker still serves the size the window returns to: the spinner it
 // sent first is dropped, and the panel it builds then is not the whole set.
-TEST (PictureLoader, ASetDroppedWhileItsSizeIsStillBeingServedComesAgain)
+TEST_F (PictureLoaderTest, ASetDroppedWhileItsSizeIsStillBeingServedComesAgain)
 {
-    LoaderWorkers workers;
-    PictureWindow window;
-    PictureLoader loader (workers.starter(), window.deliveries());
     const auto sizes = layoutSizesAt (0.1f), other = layoutSizesAt (0.15f);
     window.wantsSpinner = true;
 
     PanelBuildsHeld panelBuilds (layoutSizesAt (0.55f));
     ASSERT_TRUE (panelBuilds.hold());
     const auto bytesBefore = WindowPictureCache::heldBytes();
-    window.sizes = sizes;
-    loader.want (window.wish());   // sends the spinner, then waits for its turn to build the panel
+    windowAsksAt (sizes);   // sends the spinner, then waits for its turn to build the panel
     ASSERT_TRUE (waitUntil ([&] { return WindowPictureCache::heldBytes() > bytesBefore; })) << "no spinner was built";
 
-    window.sizes = other;
-    loader.want (window.wish());
+    windowAsksAt (other);
     ASSERT_TRUE (runMessagesUntil ([&] { return window.dropped == 1; }));
     EXPECT_EQ (window.spinner, nullptr);
 
-    window.sizes = sizes;
-    loader.want (window.wish());
+    windowAsksAt (sizes);
     panelBuilds.letGoNow();
     EXPECT_TRUE (
         windowGets (loader, window, [&] { return window.hasPanelOfItsSize() && window.hasSpinnerOfItsSize(); }))
