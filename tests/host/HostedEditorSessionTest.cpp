@@ -180,7 +180,9 @@ void HostedEditorSessionTest::removeAll()
 bool HostedEditorSessionTest::hostChangeArrives (Session& session, const SimulatedUnit& unit, float value)
 {
     session.automate (0, value);
-    return PluginHost::pumpUntil ([&] { return unitHolds (unit, value); }, 500);
+    // How soon it arrives is the benchmarks' figure; three instances with windows on a loaded
+    // machine took longer than half a second here.
+    return PluginHost::pumpUntil ([&] { return unitHolds (unit, value); }, 3000);
 }
 
 bool HostedEditorSessionTest::windowFollows (const Session& session, SimulatedUnit& unit, int handValue)
