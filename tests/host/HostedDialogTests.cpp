@@ -159,7 +159,7 @@ TEST_P (HostedDialogTest, ClosingTheInstanceClosesItsQuestion)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     first.reset();
-    EXPECT_LT (PluginHost::millisecondsSince (start), 2000.0);
+    EXPECT_LT (PluginHost::millisecondsSince (start), HostedBounds::instanceCloseMs());
     EXPECT_TRUE (waitUntilGone (questionTitle, 2000));
     EXPECT_EQ (linesInTodaysLog (logLine (60)), 0) << "nothing answered";
 }

@@ -195,7 +195,7 @@ TEST_P (HostedEditorSessionTest, TwoWindowsEachMirrorAndDriveTheirOwnUnit)
     EXPECT_NEAR (second.value (0), 850.0f / unitRange, 0.006f);
 
     // Window A closes; window B goes on mirroring and driving unit B.
-    EXPECT_LT (close (first), 1000.0);
+    EXPECT_LT (close (first), HostedBounds::windowCloseMs());
     const auto secondLeft = second.steadyPicture();
     moveByHand (b, inputAddress, 200);
     EXPECT_TRUE (waitForPicture (second, secondNow,

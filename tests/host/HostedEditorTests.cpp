@@ -175,7 +175,7 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
             SCOPED_TRACE (openForMs);
             openEditor (*instance);
             PluginHost::pumpMessages (openForMs);
-            EXPECT_LT (closeEditor(), 1000.0);
+            EXPECT_LT (closeEditor(), HostedBounds::windowCloseMs());
             EXPECT_EQ (instance->getActiveEditor(), nullptr);
         }
 
@@ -184,16 +184,16 @@ TEST_P (HostedEditorTest, ClosingAndOpeningAgainNeverWaits)
         expectThePanelSize();
         expectThePicture (linked ? PictureCheck (showsThePanel) : showsTheAddressEntry,
                           linked ? "hosted-reopened-stereo" : "hosted-reopened-no-device");
-        EXPECT_LT (closeEditor(), 1000.0);
+        EXPECT_LT (closeEditor(), HostedBounds::windowCloseMs());
 
         // The window's picture loader starts again and is cut short: a host unloads the
         // module once its last instance is gone (JUCE's VST2 hosting does), so nothing of
         // the plug-in may still run when the instance has closed (a crash here otherwise).
         openEditor (*instance);
-        EXPECT_LT (closeEditor(), 1000.0);
+        EXPECT_LT (closeEditor(), HostedBounds::windowCloseMs());
         const auto start = juce::Time::getMillisecondCounterHiRes();
         instance.reset();
-        EXPECT_LT (PluginHost::millisecondsSince (start), 5000.0) << "only a hang would come near this";
+        EXPECT_LT (PluginHost::millisecondsSince (start), HostedBounds::hangMs());
     }
 }
 

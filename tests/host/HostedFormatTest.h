@@ -2,6 +2,7 @@
 
 #include "HostedDisplay.h"
 #include "HostedPlugins.h"
+#include "TestDeadlines.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,28 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// How long an opening or a close of the built plug-in may take: the release build's bounds,
+// scaled for the build like every wait (a sanitizer build runs the same code slower). In the
+// release build a close that waited for a unit's reply (five seconds) stays above each.
+namespace HostedBounds
+{
+// A window's close, which waits for nothing.
+inline double windowCloseMs()
+{
+    return TestDeadlines::scaled (1000);
+}
+// An instance's close, which may wait a moment for its workers.
+inline double instanceCloseMs()
+{
+    return TestDeadlines::scaled (2000);
+}
+// Far beyond any opening or close that works: only a hang comes near it.
+inline double hangMs()
+{
+    return TestDeadlines::scaled (5000);
+}
+}   // namespace HostedBounds
 
 // A scenario with the built binary of format() in the test host, and the simulated units it
 // runs with. Message thread.

@@ -152,7 +152,7 @@ TEST_P (HostedSilentUnitTest, ASilentStoredUnitHoldsNobodyUpAndIsNotLinked)
         EXPECT_TRUE (reachesTheUnit (*first, a, value, 1000)) << "host change " << step;
         PluginHost::pumpMessages (100);
     }
-    EXPECT_LT (gaps.largestMs(), 500.0);
+    EXPECT_LT (gaps.largestMs(), TestDeadlines::scaled (500));
 
     EXPECT_EQ (pathsTo (b, "/info"), Paths());
     EXPECT_EQ (pathsTo (b, "/knob?"), Paths());
@@ -162,7 +162,7 @@ TEST_P (HostedSilentUnitTest, ASilentStoredUnitHoldsNobodyUpAndIsNotLinked)
     const auto beforeClose = juce::Time::getMillisecondCounterHiRes();
     second.reset();
     first.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, 2000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, HostedBounds::instanceCloseMs());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedSilentUnitTest, testing::Values (Format::vst3, Format::vst2),

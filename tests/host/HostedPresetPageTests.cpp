@@ -265,7 +265,7 @@ TEST_P (HostedPresetPageTest, ClickedPresetsReachTheHostAndTheUnit)
             << c.preset.fileName << " did not stay: " << hostAndUnit();
     }
 
-    EXPECT_LT (closeEditor(), 1000.0) << "closing the window on the page hung";
+    EXPECT_LT (closeEditor(), HostedBounds::windowCloseMs()) << "closing the window on the page hung";
 
     // The instance lives on without its window: the host's automation still reaches the unit.
     instance->getParameters()[inputKnob]->setValue (0.4f);

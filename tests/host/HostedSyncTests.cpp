@@ -528,10 +528,9 @@ TEST_P (HostedSyncTest, ALostUnitIsLinkedAgainAndTakesTheSessionWhole)
     EXPECT_EQ (std::count (paths.front().begin(), paths.front().end(), '/'), 2 * 17) << paths.front();
     EXPECT_EQ (unit.control (inputAddress).value, 920);
 
-    // Only a hang would come near this.
     const auto beforeClose = juce::Time::getMillisecondCounterHiRes();
     instance.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, 5000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - beforeClose, HostedBounds::hangMs());
 }
 
 // Status datagrams that stay away alone do not end the link: the probe still reaches the unit.

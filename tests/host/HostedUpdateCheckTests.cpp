@@ -61,10 +61,10 @@ TEST_P (HostedUpdateCheckTest, OpeningTheWindowStampsTheDayAndClosingNeverWaits)
         EXPECT_EQ (CoreTestSupport::readBytes (stampFile()), todaysStamp());
         PluginHost::pumpMessages (200);   // the request is under way or has failed
 
-        EXPECT_LT (closeEditor(), 1000.0);
+        EXPECT_LT (closeEditor(), HostedBounds::windowCloseMs());
         const auto start = juce::Time::getMillisecondCounterHiRes();
         instance.reset();
-        EXPECT_LT (PluginHost::millisecondsSince (start), 5000.0) << "only a hang would come near this";
+        EXPECT_LT (PluginHost::millisecondsSince (start), HostedBounds::hangMs());
         EXPECT_EQ (UpdateCheckSupport::findAlertWindow(), nullptr);
     }
 }

@@ -163,12 +163,12 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto opening = now();
         open (session, { 40, 40 });
-        EXPECT_LT (now() - opening, 5000.0) << "only a hang would come near this";
+        EXPECT_LT (now() - opening, HostedBounds::hangMs());
         PluginHost::pumpMessages (openForMs[(size_t) round % openForMs.size()]);
         // While open in even rounds, after closing in odd ones.
         if (round % 2 == 0)
             HostedState::restore (instance, GetParam(), stateOfRound (round));
-        EXPECT_LT (close (session), 1000.0);
+        EXPECT_LT (close (session), HostedBounds::windowCloseMs());
         if (round % 2 == 1)
             HostedState::restore (instance, GetParam(), stateOfRound (round));
         PluginHost::pumpMessages (20);
@@ -197,5 +197,5 @@ TEST_P (HostedEditorSessionTest, TheWindowComesAndGoesWhileTheHostPlaysAutomates
     instance.releaseResources();
     EXPECT_GT (blocks.load(), 100) << "the audio thread hardly ran";
     EXPECT_GT (automations.load(), 100);
-    EXPECT_LT (longestBlockMs.load(), 1000.0) << "a block waited on the window";
+    EXPECT_LT (longestBlockMs.load(), TestDeadlines::scaled (1000)) << "a block waited on the window";
 }
