@@ -53,11 +53,9 @@ int knobRequestsFrom (const SimulatedUnit& unit, int instance)
                                 [=] (const auto& path) { return HostedUnits::originOf (pairsOf (path)) == instance; });
 }
 
-int linesInTodaysLog (const juce::String& text)
+int linesInThePluginsLog (const juce::String& text)
 {
-    const auto log = TestEnvironment::productFolder()
-                         .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
-                         .loadFileAsString();
+    const auto log = TestEnvironment::pluginsLog();
     int count = 0;
     for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
         ++count;

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -37,4 +38,22 @@ juce::File TestEnvironment::productFolder()
 void TestEnvironment::clearProductFolder()
 {
     productFolder().deleteRecursively();
+}
+
+juce::String TestEnvironment::pluginsLog()
+{
+    // Named dd-mm-yyyy.txt: ordered by year, month, day.
+    const auto dayOf = [] (const juce::File& log)
+    {
+        const auto name = log.getFileNameWithoutExtension();
+        return name.substring (6) + name.substring (3, 5) + name.substring (0, 2);
+    };
+    auto logs = productFolder().findChildFiles (juce::File::findFiles, false, "*-*-*.txt");
+    logs.removeIf ([] (const auto& file) { return file.getFileNameWithoutExtension().length() != 10; });
+    std::sort (logs.begin(), logs.end(), [&] (const auto& a, const auto& b) { return dayOf (a) < dayOf (b); });
+
+    juce::String lines;
+    for (const auto& log : logs)
+        lines << log.loadFileAsString();
+    return lines;
 }

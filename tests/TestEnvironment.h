@@ -17,4 +17,9 @@ juce::File productFolder();
 
 // Removes the plug-in's settings and logs, so that a test starts from a fresh install.
 void clearProductFolder();
+
+// Every line the plug-in logged since the product folder was cleared, the oldest day first.
+// The plug-in names its daily log by the day its process first wrote, so a test that runs
+// past midnight finds its lines in the previous day's file.
+juce::String pluginsLog();
 }   // namespace TestEnvironment

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::linesInThePluginsLog;
 using namespace HostedUnits;
 using HostedDisplay::XWindowId, HostedDisplay::atomExists, HostedDisplay::windowsTitled, HostedDisplay::boundsOf,
     HostedDisplay::pointerPosition, HostedDisplay::clickAt, HostedDisplay::pressReturn, HostedDisplay::askToClose,
@@ -100,7 +100,7 @@ protected:
             EXPECT_EQ (boundsOf (question), juce::Rectangle<int> (questionWidth, questionHeight).withPosition (pointer))
                 << "its own size, where the mouse is";
         }
-        EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("device finder done gesetzt") > 0; },
+        EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("device finder done gesetzt") > 0; },
                                             answerTimeoutMs));
         EXPECT_FALSE (hearsTheUnit (*first)) << "linked before the answer";
         return question;
@@ -125,8 +125,8 @@ TEST_P (HostedDialogTest, TheOneUnitQuestionsOkLinksTheOfferedUnit)
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return hearsTheUnit (*first); }, answerTimeoutMs))
         << "not linked: Input L at " << first->getParameters()[0]->getValue();
     EXPECT_FALSE (pathsTo (unit, "/info").empty()) << "the linked unit is asked for its status port afresh";
-    EXPECT_EQ (linesInTodaysLog (logLine (60)), 1);
-    EXPECT_EQ (linesInTodaysLog (logLine (62, "Delte my alert window done")), 1);
+    EXPECT_EQ (linesInThePluginsLog (logLine (60)), 1);
+    EXPECT_EQ (linesInThePluginsLog (logLine (62, "Delte my alert window done")), 1);
 }
 
 // The title bar's close button deletes the question and answers nothing: no link follows.
@@ -138,9 +138,9 @@ TEST_P (HostedDialogTest, TheOneUnitQuestionsCloseButtonLinksNothing)
 
     askToClose (question);
     EXPECT_TRUE (waitUntilGone (questionTitle));
-    EXPECT_EQ (linesInTodaysLog (logLine (83)), 1);
-    EXPECT_EQ (linesInTodaysLog (logLine (85, "Delte my alert window done")), 1);
-    EXPECT_EQ (linesInTodaysLog (logLine (60)), 0);
+    EXPECT_EQ (linesInThePluginsLog (logLine (83)), 1);
+    EXPECT_EQ (linesInThePluginsLog (logLine (85, "Delte my alert window done")), 1);
+    EXPECT_EQ (linesInThePluginsLog (logLine (60)), 0);
 
     PluginHost::pumpMessages (1500);
     EXPECT_FALSE (hearsTheUnit (*first));
@@ -161,7 +161,7 @@ TEST_P (HostedDialogTest, ClosingTheInstanceClosesItsQuestion)
     first.reset();
     EXPECT_LT (PluginHost::millisecondsSince (start), HostedBounds::instanceCloseMs());
     EXPECT_TRUE (waitUntilGone (questionTitle, 2000));
-    EXPECT_EQ (linesInTodaysLog (logLine (60)), 0) << "nothing answered";
+    EXPECT_EQ (linesInThePluginsLog (logLine (60)), 0) << "nothing answered";
 }
 
 //==============================================================================
@@ -218,7 +218,7 @@ protected:
         EXPECT_TRUE (waitUntilGone (questionTitle)) << "the question stays open over the linked unit";
         EXPECT_EQ (storedAddress (1), addressB);
         EXPECT_EQ (pathsTo (unit, "/knob?"), Paths()) << "the unit asked about was driven";
-        EXPECT_EQ (linesInTodaysLog (logLine (60)), 0) << "the question was answered";
+        EXPECT_EQ (linesInThePluginsLog (logLine (60)), 0) << "the question was answered";
     }
 
     static constexpr int cancelX = 176 + 88 / 2;   // the centre of the question's "Cancel"

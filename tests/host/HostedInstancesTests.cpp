@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using Format = PluginHost::Format;
-using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::linesInThePluginsLog;
 using HostedUnits::storeAddress;
 
 namespace
@@ -59,10 +59,10 @@ TEST_P (HostedSlaveTest, TheSecondInstanceLinksItsStoredUnitWithoutBroadcasting)
     auto slave = create();
     ASSERT_NE (slave, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return askedForItsPort (b); }, 5000));
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("IP Selected") == 1; }, 2000));
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("IP Selected") == 1; }, 2000));
     EXPECT_EQ (a.discoveryRequestsReceived() + b.discoveryRequestsReceived(), 0);
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 1);
-    EXPECT_EQ (linesInTodaysLog ("Find device Thread started"), 1);
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 1);
+    EXPECT_EQ (linesInThePluginsLog ("Find device Thread started"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedSlaveTest, testing::Values (Format::vst3, Format::vst2),
@@ -85,17 +85,17 @@ TEST_F (HostedInstancesTest, WhenTheMasterClosesFirstTheOthersGoOnWithANewMaster
     slaves.push_back (create());
     slaves.push_back (create());
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return askedForItsPort (b) && askedForItsPort (c); }, 10000));
-    ASSERT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("IP Selected") == 2; }, 3000));
+    ASSERT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("IP Selected") == 2; }, 3000));
 
-    const auto checksBefore = linesInTodaysLog ("Check Device Thread ended");
+    const auto checksBefore = linesInThePluginsLog ("Check Device Thread ended");
     master.reset();
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Me is master") == 2; }, 1000));
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("Me is master") == 2; }, 1000));
     ASSERT_TRUE (waitForTheMastersLists (checksBefore));
 
     a.clearReceived();
     auto newcomer = create();
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return askedForItsPort (a); }, 5000));
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 2);
 }
 
 // A host loading a session creates its instances in a row on the message thread, so the
@@ -110,11 +110,11 @@ TEST_F (HostedInstancesTest, SixteenInstancesCreatedInARowGiveOneMasterThatSearc
     for (int i = 0; i < 16; ++i)
         instances.push_back (create());
 
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Receive Ip Thread started") == 15; }, 40000))
-        << linesInTodaysLog ("Receive Ip Thread started") << " slaves got their offer";
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 1);
-    EXPECT_EQ (linesInTodaysLog ("Find device Thread started"), 1);
-    EXPECT_EQ (linesInTodaysLog ("Slave Register Thread started"), 15);
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("Receive Ip Thread started") == 15; }, 40000))
+        << linesInThePluginsLog ("Receive Ip Thread started") << " slaves got their offer";
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 1);
+    EXPECT_EQ (linesInThePluginsLog ("Find device Thread started"), 1);
+    EXPECT_EQ (linesInThePluginsLog ("Slave Register Thread started"), 15);
 }
 
 // Each module has its own tables: two masters, each answering its own slave.
@@ -125,12 +125,12 @@ TEST_F (HostedInstancesTest, TheVst3AndTheVst2InOneProcessKeepTwoIndependentMast
     Instances instances;
     instances.push_back (create (Format::vst3));
     instances.push_back (create (Format::vst2));
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Find device Thread started") == 2; }, 5000));
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("Find device Thread started") == 2; }, 5000));
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 2);
 
     instances.push_back (create (Format::vst3));
     instances.push_back (create (Format::vst2));
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog (":::Accept Register:::") == 2; }, 5000));
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);
-    EXPECT_EQ (linesInTodaysLog ("Slave Register Thread started"), 2);
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog (":::Accept Register:::") == 2; }, 5000));
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 2);
+    EXPECT_EQ (linesInThePluginsLog ("Slave Register Thread started"), 2);
 }

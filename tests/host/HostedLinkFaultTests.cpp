@@ -17,7 +17,7 @@
 #include <ostream>
 
 using Format = PluginHost::Format;
-using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::linesInThePluginsLog;
 using HostedUnits::fullUploadFrom;
 using HostedUnits::fullUploadsTo;
 using HostedUnits::originOf;
@@ -246,7 +246,7 @@ TEST_P (HostedLateStoredUnitTest, TheStoredUnitSwitchedOnLateIsLinkedWithoutAWin
     // The question is raised: by the master's search, or by the slave's registration once the
     // master offered its unit.
     const auto asked = slave ? "IP's zur abgabe bereit" : "device finder done gesetzt";
-    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return linesInTodaysLog (asked) > 0; }, 20000));
+    ASSERT_TRUE (PluginHost::pumpUntil ([&] { return linesInThePluginsLog (asked) > 0; }, 20000));
     PluginHost::pumpMessages (std::max (0, 6000 - (int) PluginHost::millisecondsSince (created)));
     EXPECT_EQ (storedAddress (own), unitB) << "a unit the search only tried replaced the stored one";
 

@@ -84,11 +84,6 @@ juce::String listProductFolder()
     return listing.isEmpty() ? juce::String (" nothing") : listing;
 }
 
-juce::String todaysLogFileName()
-{
-    return juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt";
-}
-
 // A buffer of noise with, at its start, the values that arithmetic would alter: negative
 // zero, denormals (flushed under the wrappers' no-denormals scope), infinities and a NaN
 // with a payload.
@@ -355,9 +350,8 @@ TEST_P (HostedPluginTest, WritesItsSettingsFolderAndDailyLog)
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return masterFolder.isDirectory(); }, 5000))
         << masterFolder.getFullPathName() << " was not created; the folder holds:" << listProductFolder();
 
-    const auto log = TestEnvironment::productFolder().getChildFile (todaysLogFileName());
-    EXPECT_TRUE (PluginHost::pumpUntil ([&] { return log.existsAsFile(); }, 5000))
-        << log.getFullPathName() << " was not written; the folder holds:" << listProductFolder();
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return TestEnvironment::pluginsLog().isNotEmpty(); }, 5000))
+        << "no daily log was written; the folder holds:" << listProductFolder();
 }
 
 INSTANTIATE_FOR_BOTH_FORMATS (HostedPluginTest);

@@ -72,16 +72,9 @@ std::string HostedPlugins::testName (const testing::TestParamInfo<PluginHost::Fo
     return PluginHost::formatName (info.param).toStdString();
 }
 
-juce::String HostedPlugins::todaysLog()
+int HostedPlugins::linesInThePluginsLog (const juce::String& text)
 {
-    return TestEnvironment::productFolder()
-        .getChildFile (juce::Time::getCurrentTime().formatted ("%d-%m-%Y") + ".txt")
-        .loadFileAsString();
-}
-
-int HostedPlugins::linesInTodaysLog (const juce::String& text)
-{
-    const auto log = todaysLog();
+    const auto log = TestEnvironment::pluginsLog();
     int count = 0;
     for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
         ++count;

@@ -24,10 +24,9 @@ juce::String scanFailure (PluginHost::Format format);
 // Test-name suffix for parameterised suites ("VST3", "VST").
 std::string testName (const testing::TestParamInfo<PluginHost::Format>& info);
 
-// The day's log that every instance in this process writes to, and how often a text
-// stands in it.
-juce::String todaysLog();
-int linesInTodaysLog (const juce::String& text);
+// How often a text stands in the log that every instance of this test writes to
+// (TestEnvironment::pluginsLog).
+int linesInThePluginsLog (const juce::String& text);
 }   // namespace HostedPlugins
 
 // Lets GoogleTest print the parameter readably in failure messages.

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using HostedPlugins::linesInTodaysLog;
-using HostedPlugins::todaysLog;
+using HostedPlugins::linesInThePluginsLog;
 
 namespace
 {
@@ -42,20 +41,21 @@ TEST_P (HostedUnitSearchTest, ANewInstanceFindsTheUnitAndKeepsItForTheNextSessio
         << "IP file: '" << ipFile.loadFileAsString() << "'";
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return guiSettings.loadFileAsString().contains (serialLine); }, 10000))
         << guiSettings.loadFileAsString();
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000));
+    EXPECT_TRUE (PluginHost::pumpUntil (
+        [] { return TestEnvironment::pluginsLog().contains ("device finder done gesetzt"); }, 10000));
     EXPECT_GE (unit.discoveryRequestsReceived(), 1);
 
     // The next session finds the unit at its stored address, without a broadcast: the only
     // discovery is the master's re-discovery, which starts once the unit is linked.
     instance.reset();
     unit.clearReceived();
-    const auto checksBefore = linesInTodaysLog ("Check Device Thread ended");
+    const auto checksBefore = linesInThePluginsLog ("Check Device Thread ended");
     auto next = create();
     ASSERT_NE (next, nullptr);
     EXPECT_TRUE (PluginHost::pumpUntil ([&] { return ! unit.receivedRequests().empty(); }, 10000));
-    EXPECT_TRUE (
-        PluginHost::pumpUntil ([&] { return linesInTodaysLog ("Check Device Thread ended") > checksBefore; }, 10000));
-    EXPECT_EQ (unit.discoveryRequestsReceived(), linesInTodaysLog ("Check Device Thread ended") - checksBefore);
+    EXPECT_TRUE (PluginHost::pumpUntil (
+        [&] { return linesInThePluginsLog ("Check Device Thread ended") > checksBefore; }, 10000));
+    EXPECT_EQ (unit.discoveryRequestsReceived(), linesInThePluginsLog ("Check Device Thread ended") - checksBefore);
 }
 
 // Only the master searches; an instance that is not the master starts no search. The
@@ -65,8 +65,9 @@ TEST_P (HostedUnitSearchTest, OnlyTheFirstInstanceSearches)
     auto master = create();
     ASSERT_NE (master, nullptr);
     ASSERT_TRUE (PluginHost::pumpUntil ([&] { return unit.discoveryRequestsReceived() >= 1; }, 10000));
-    PluginHost::pumpUntil ([] { return todaysLog().contains ("device finder done gesetzt"); }, 10000);
-    ASSERT_TRUE (PluginHost::pumpUntil ([] { return todaysLog().contains ("Check Device Thread ended"); }, 10000));
+    PluginHost::pumpUntil ([] { return TestEnvironment::pluginsLog().contains ("device finder done gesetzt"); }, 10000);
+    ASSERT_TRUE (PluginHost::pumpUntil (
+        [] { return TestEnvironment::pluginsLog().contains ("Check Device Thread ended"); }, 10000));
 
     unit.clearReceived();
     auto slave = create();

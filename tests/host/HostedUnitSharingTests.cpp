@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-using HostedPlugins::linesInTodaysLog;
+using HostedPlugins::linesInThePluginsLog;
 using namespace HostedUnits;
 
 namespace
@@ -92,7 +92,7 @@ TEST_F (HostedUnitSharingTest, AThirdInstanceWhoseUnitIsOffTakesNoUnitInUse)
 
     ASSERT_TRUE (waitForFullUploadFrom (a, 1, 15000)) << testing::PrintToString (knobPaths (a));
     ASSERT_TRUE (waitForFullUploadFrom (b, 2, 15000)) << testing::PrintToString (knobPaths (b));
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("geht an : 3 ") > 0; }, 10000))
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("geht an : 3 ") > 0; }, 10000))
         << "the master made the third instance no offer";
 
     // A unit linked by mistake would get the third one's upload once its status is in (about
@@ -124,8 +124,8 @@ TEST_F (HostedUnitSharingTest, AnInstanceTakingOverAsMasterKeepsItsOwnUnitAndFol
     first.reset();
     a.clearReceived();
 
-    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInTodaysLog ("Me is master") == 2; }, 3000))
-        << linesInTodaysLog ("Me is master") << " masters";
+    EXPECT_TRUE (PluginHost::pumpUntil ([] { return linesInThePluginsLog ("Me is master") == 2; }, 3000))
+        << linesInThePluginsLog ("Me is master") << " masters";
     EXPECT_TRUE (waitForFullUploadFrom (b, 2, 15000))
         << "B got " << testing::PrintToString (knobPaths (b)) << ", A got " << testing::PrintToString (knobPaths (a));
 
@@ -139,7 +139,7 @@ TEST_F (HostedUnitSharingTest, AnInstanceTakingOverAsMasterKeepsItsOwnUnitAndFol
     EXPECT_EQ (pathsTo (a, "/info"), std::vector<std::string>());
     EXPECT_EQ (storedAddress (1), unitA);
     EXPECT_EQ (storedAddress (2), unitB);
-    EXPECT_EQ (linesInTodaysLog ("Me is master"), 2);
+    EXPECT_EQ (linesInThePluginsLog ("Me is master"), 2);
 }
 
 // The unit sends no status and refuses connections long enough to count as lost; meanwhile
