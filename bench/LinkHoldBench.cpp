@@ -49,7 +49,7 @@ const char* yesNo (bool value)
 // The master's first re-discovery follows its link; its lists are ready when it ends.
 bool waitForTheMastersLists (CaseRun& run)
 {
-    return run.pumpUntil ([] { return linesInThePluginsLog ("Check Device Thread ended") > 0; }, 8000);
+    return run.pumpUntil ([] { return TestEnvironment::linesInThePluginsLog ("Check Device Thread ended") > 0; }, 8000);
 }
 
 // Host changes of instance 1's Input L, one every ~100 ms, each timed until the unit has it.
@@ -247,7 +247,7 @@ CaseFigures masterClosedEarly (PluginHost& host, int row, bool window)
     return run.finish (
         "6  master closed at 0.3 s", 6000,
         printed ("'Me is master' %d; B upload from 2 %s; A: /knob? after the close %d; IP 1 A %s, IP 2 B %s",
-                 linesInThePluginsLog ("Me is master"), yesNo (linked),
+                 TestEnvironment::linesInThePluginsLog ("Me is master"), yesNo (linked),
                  (int) (pathsTo (a, "/knob?").size() - knobsAtAWhenClosed),
                  yesNo (storedAddress (1) == a.identity().address), yesNo (storedAddress (2) == b.identity().address)));
 }

@@ -53,15 +53,6 @@ int knobRequestsFrom (const SimulatedUnit& unit, int instance)
                                 [=] (const auto& path) { return HostedUnits::originOf (pairsOf (path)) == instance; });
 }
 
-int linesInThePluginsLog (const juce::String& text)
-{
-    const auto log = TestEnvironment::pluginsLog();
-    int count = 0;
-    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
-        ++count;
-    return count;
-}
-
 //==============================================================================
 namespace
 {

@@ -44,7 +44,6 @@ std::string printed (const char* text, ...);
 
 // The "/knob?" requests that carry instance n's Input L.
 int knobRequestsFrom (const SimulatedUnit& unit, int instance);
-int linesInThePluginsLog (const juce::String& text);
 
 // The time between two turns of the host's message loop, and what the host's message
 // thread did meanwhile by the kernel's account: ran, waited for a CPU (a busy machine, not

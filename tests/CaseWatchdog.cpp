@@ -43,14 +43,10 @@ void printEveryThreadsStack()
 
 void printTheEndOfThePluginsLog()
 {
-    const auto logs = TestEnvironment::productFolder().findChildFiles (juce::File::findFiles, false, "*-*-*.txt");
-    for (const auto& log : logs)
-    {
-        juce::StringArray lines;
-        lines.addLines (log.loadFileAsString());
-        lines.removeRange (0, lines.size() - logLinesShown);
-        std::cerr << "--- the end of " << log.getFullPathName() << " ---\n" << lines.joinIntoString ("\n") << "\n";
-    }
+    juce::StringArray lines;
+    lines.addLines (TestEnvironment::pluginsLog());
+    lines.removeRange (0, lines.size() - logLinesShown);
+    std::cerr << "--- the end of the plug-in's log ---\n" << lines.joinIntoString ("\n") << "\n";
 }
 }   // namespace
 

@@ -57,3 +57,12 @@ juce::String TestEnvironment::pluginsLog()
         lines << log.loadFileAsString();
     return lines;
 }
+
+int TestEnvironment::linesInThePluginsLog (const juce::String& text)
+{
+    const auto log = pluginsLog();
+    int count = 0;
+    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
+        ++count;
+    return count;
+}

@@ -22,4 +22,7 @@ void clearProductFolder();
 // The plug-in names its daily log by the day its process first wrote, so a test that runs
 // past midnight finds its lines in the previous day's file.
 juce::String pluginsLog();
+
+// How often a text stands in that log.
+int linesInThePluginsLog (const juce::String& text);
 }   // namespace TestEnvironment

@@ -12,6 +12,7 @@
 #include "HostedFormatTest.h"
 #include "HostedUnits.h"
 #include "TestDeadlines.h"
+#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-using HostedPlugins::linesInThePluginsLog;
+using TestEnvironment::linesInThePluginsLog;
 using namespace HostedUnits;
 using HostedDisplay::XWindowId, HostedDisplay::atomExists, HostedDisplay::windowsTitled, HostedDisplay::boundsOf,
     HostedDisplay::pointerPosition, HostedDisplay::clickAt, HostedDisplay::pressReturn, HostedDisplay::askToClose,

@@ -1,4 +1,5 @@
 #include "HostedEditorSessionTest.h"
+#include "TestEnvironment.h"
 
 #include "HostedPlugins.h"
 
@@ -145,7 +146,7 @@ std::vector<HostedEditorSessionTest::Session*> HostedEditorSessionTest::linkedWi
 {
     for (size_t n = 0; n < count; ++n)
         HostedUnits::storeAddress ((int) n + 1, units[n]->identity().address);
-    const auto checksBefore = HostedPlugins::linesInThePluginsLog ("Check Device Thread ended");
+    const auto checksBefore = TestEnvironment::linesInThePluginsLog ("Check Device Thread ended");
 
     std::vector<Session*> made;
     for (size_t n = 0; n < count; ++n)

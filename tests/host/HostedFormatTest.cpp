@@ -74,7 +74,7 @@ testing::AssertionResult HostedTest::linksWithin (juce::AudioPluginInstance& ins
 bool HostedTest::waitForTheMastersLists (int checksBefore)
 {
     return PluginHost::pumpUntil (
-        [=] { return HostedPlugins::linesInThePluginsLog ("Check Device Thread ended") > checksBefore; }, 15000);
+        [=] { return TestEnvironment::linesInThePluginsLog ("Check Device Thread ended") > checksBefore; }, 15000);
 }
 
 SimulatedUnit& HostedTest::startUnit (const SimulatedUnit::Identity& identity,

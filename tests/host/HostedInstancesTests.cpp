@@ -4,12 +4,13 @@
 
 #include "HostedFormatTest.h"
 #include "HostedUnits.h"
+#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
 
 using Format = PluginHost::Format;
-using HostedPlugins::linesInThePluginsLog;
+using TestEnvironment::linesInThePluginsLog;
 using HostedUnits::storeAddress;
 
 namespace

@@ -8,6 +8,7 @@
 #include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
+#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 #include <ostream>
 
 using Format = PluginHost::Format;
-using HostedPlugins::linesInThePluginsLog;
+using TestEnvironment::linesInThePluginsLog;
 using HostedUnits::fullUploadFrom;
 using HostedUnits::fullUploadsTo;
 using HostedUnits::originOf;

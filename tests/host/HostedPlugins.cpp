@@ -72,15 +72,6 @@ std::string HostedPlugins::testName (const testing::TestParamInfo<PluginHost::Fo
     return PluginHost::formatName (info.param).toStdString();
 }
 
-int HostedPlugins::linesInThePluginsLog (const juce::String& text)
-{
-    const auto log = TestEnvironment::pluginsLog();
-    int count = 0;
-    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
-        ++count;
-    return count;
-}
-
 void PrintTo (PluginHost::Format format, std::ostream* stream)
 {
     *stream << PluginHost::formatName (format);

@@ -23,10 +23,6 @@ juce::String scanFailure (PluginHost::Format format);
 
 // Test-name suffix for parameterised suites ("VST3", "VST").
 std::string testName (const testing::TestParamInfo<PluginHost::Format>& info);
-
-// How often a text stands in the log that every instance of this test writes to
-// (TestEnvironment::pluginsLog).
-int linesInThePluginsLog (const juce::String& text);
 }   // namespace HostedPlugins
 
 // Lets GoogleTest print the parameter readably in failure messages.

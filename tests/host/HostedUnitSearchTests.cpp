@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using HostedPlugins::linesInThePluginsLog;
+using TestEnvironment::linesInThePluginsLog;
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "HostedFormatTest.h"
 #include "HostedState.h"
 #include "HostedUnits.h"
+#include "TestEnvironment.h"
 #include "sim/SimulatedUnit.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using HostedPlugins::linesInThePluginsLog;
+using TestEnvironment::linesInThePluginsLog;
 using namespace HostedUnits;
 
 namespace
