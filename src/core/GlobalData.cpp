@@ -286,6 +286,7 @@ void GlobalData::SetSerial (const std::string& serialNumber)
         const std::lock_guard<std::mutex> lock (textLock);
         serial = cutAtSeparatorOrControl (serialNumber);
     }
+    SetSerialUnread (false);
     SafeGuiSettings();
 }
 

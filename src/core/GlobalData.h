@@ -118,6 +118,7 @@ public:
     VELLMORIN_SHARED_VALUE (int, SlaveNumber, 0)
     VELLMORIN_SHARED_VALUE (bool, DeviceFinderRunning, true)
     VELLMORIN_SHARED_VALUE (int, StatusPort, 0)
+    VELLMORIN_SHARED_VALUE (bool, SerialUnread, false)   // the linked unit's serial number is still to be read
     VELLMORIN_SHARED_VALUE (bool, UpdateCheckRunning, false)
     VELLMORIN_SHARED_VALUE (bool, SendBusy, false)
     VELLMORIN_SHARED_VALUE (bool, BroadcastRunning, false)

@@ -17,12 +17,15 @@ bool UnitLink::Link (const std::string& address, const Options& options) const
     if (! Claimed (address, options.claim))
         return false;
 
+    const bool sameUnit = tcpip.GetIP() == address;
     tcpip.SetIP (address);
     if (options.address == Address::clientAndShared)
         data.SetDeviceIp (address);
 
     if (options.serial == Serial::readFromUnit)
         TakeSerial (UnitQueries::ReadDeviceSerial (tcpip, log));
+    else if (! sameUnit)
+        data.SetSerialUnread (false);   // an unread serial number was another unit's
 
     data.SetStatusPort (options.port == Port::readFromUnit ? UnitQueries::ReadDevicePort (tcpip, log) : 0);
 
@@ -49,8 +52,13 @@ bool UnitLink::Claimed (const std::string& address, Claim claim) const
     return recorded || claim == Claim::shared;
 }
 
+// A failed reading (a unit busy, a close cutting it short) is no serial number: stored, it would
+// make the instance refuse its own unit in every later session. What is known stays, and the
+// processor asks the linked unit again.
 void UnitLink::TakeSerial (const std::string& serial) const
 {
-    if (serial != UnitQueries::serialReadError || data.GetSerial().empty())
+    const bool read = serial != UnitQueries::serialReadError;
+    if (read)
         data.SetSerial (serial);
+    data.SetSerialUnread (! read && ! data.GetPleaseExit());
 }

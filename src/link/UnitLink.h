@@ -37,7 +37,7 @@ public:
     enum class Serial
     {
         kept,
-        readFromUnit   // a failed reading keeps a good serial: the next session would reject the unit
+        readFromUnit   // a failed reading stores nothing and leaves the serial number to be read again
     };
 
     // Never kept: the port of the unit linked before would be listened on, and the new unit,

@@ -73,6 +73,7 @@ struct SyncRecord
     int program = -1;   // no status yet, so the first one counts as a change
     int clipBits = 0;
     std::optional<juce::uint32> lastPortRequest;
+    std::optional<juce::uint32> lastSerialRequest;
 
     // Written by the status fetch: when the last datagram came, and that they had stopped for
     // a while and came back (a unit that restarted holds its own settings, not the session's).

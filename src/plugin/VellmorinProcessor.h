@@ -173,6 +173,7 @@ private:
     static void CheckStoredUnit (SyncRecord& record, const LinkObjects& link, int ownNumber);
 
     static void FetchPortIfUnknown (SyncRecord& record, const LinkObjects& link);
+    static void FetchSerialIfUnread (SyncRecord& record, const LinkObjects& link);
     static void FetchStatus (SyncRecord& record, Broadcast& broadcaster, TCPIP& tcpip, GlobalData& data);
     static void ReportLostUnit (SyncRecord& record, GlobalData& data);
     static void NoteStatusArrival (SyncRecord& record);

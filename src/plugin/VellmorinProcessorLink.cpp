@@ -25,6 +25,7 @@ namespace
 {
 constexpr int emptyStatusesBeforeProbe = 10;
 constexpr juce::uint32 portRetryMs = 2000;
+constexpr juce::uint32 serialRetryMs = 2000;
 // A lost unit is looked for every second (its session waits for it); a stored unit not seen
 // yet every two.
 constexpr juce::uint32 lostUnitRetryMs = 1000;
@@ -72,6 +73,7 @@ void VellmorinProcessor::StartStatusFetch()
         [] (SyncRecord& record, const LinkObjects& link)
         {
             FetchPortIfUnknown (record, link);
+            FetchSerialIfUnread (record, link);
             FetchStatus (record, *link.broadcaster, *link.tcpip, *link.globalData);
         });
 }
@@ -91,6 +93,27 @@ void VellmorinProcessor::FetchPortIfUnknown (SyncRecord& record, const LinkObjec
     record.lastPortRequest = now;
     link.globalData->SetStatusPort (
         UnitQueries::ReadDevicePort (*link.tcpip, loggerFor (link.constants->GetProductName())));
+}
+
+// A unit whose serial number could not be read when it was linked (busy, or the reply cut
+// short) stays linked and is asked again every two seconds until it answers.
+void VellmorinProcessor::FetchSerialIfUnread (SyncRecord& record, const LinkObjects& link)
+{
+    auto& data = *link.globalData;
+    if (! data.GetSerialUnread())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (record.lastSerialRequest && now - *record.lastSerialRequest < serialRetryMs)
+        return;
+
+    record.lastSerialRequest = now;
+    const auto address = link.tcpip->GetIP();
+    const auto serial = UnitQueries::ReadDeviceSerial (*link.tcpip, loggerFor (link.constants->GetProductName()));
+    // Another unit linked meanwhile has its serial number settled by its own link.
+    if (serial != UnitQueries::serialReadError && data.GetSerialUnread() && link.tcpip->GetIP() == address
+        && ! data.GetPleaseExit())
+        data.SetSerial (serial);
 }
 
 // One status datagram. Datagrams that stay away are counted (a datagram does not reset the
