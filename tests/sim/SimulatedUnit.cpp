@@ -74,6 +74,14 @@ void SimulatedUnit::setFault (Fault fault)
 {
     impl->state.setFault (fault);
 }
+void SimulatedUnit::setPathFault (const std::string& path, Fault fault, int fromRequest, int count)
+{
+    impl->state.setPathFault (path, fault, fromRequest, count);
+}
+void SimulatedUnit::clearPathFault()
+{
+    impl->state.setPathFault ({}, Fault::none, 1, 0);
+}
 void SimulatedUnit::setSlowReplyMs (int milliseconds)
 {
     impl->state.setSlowReplyMs (milliseconds);

@@ -79,6 +79,12 @@ public:
     const Identity& identity() const noexcept;
 
     void setFault (Fault fault);
+    // A fault of one page alone: requests to exactly this path get it from the fromRequest-th
+    // on (counting from 1 since this call), for count requests (0: every later one); earlier
+    // ones, and every other path, are served as the unit's own fault says. For the faults of
+    // HTTP replies (silent, slow, closingEarly, garbage); one path at a time.
+    void setPathFault (const std::string& path, Fault fault, int fromRequest = 1, int count = 0);
+    void clearPathFault();
     void setSlowReplyMs (int milliseconds);
     void setAnswersDiscovery (bool answers);   // false: stays quiet on UDP 4029
     void setDiscoveryAnswerText (const std::string& textOrEmptyForDefault);

@@ -93,6 +93,48 @@ TEST_F (SimulatedUnitFaults, ClosingEarlyClosesCleanlyWithoutAByte)
     EXPECT_EQ (unit.receivedRequests()[0].path, "/info");
 }
 
+// One page fails for some of its requests while the rest of the unit answers: the plug-in
+// reads "/dinfo" twice in a row when it links a unit, and only the second reading may fail.
+TEST_F (SimulatedUnitFaults, APathFaultMeetsOnlyTheCountedRequestsToThatPage)
+{
+    unit.setPathFault ("/dinfo", Fault::closingEarly, 2, 2);
+    const auto answered = [&] (const char* path)
+    {
+        const auto result = SimTestClient::get (address, path);
+        return result.closedByUnit && result.reply.rfind ("HTTP/1.1 ", 0) == 0;
+    };
+
+    EXPECT_TRUE (answered ("/dinfo"));
+    for (int request = 2; request <= 3; ++request)
+    {
+        const auto result = SimTestClient::get (address, "/dinfo");
+        EXPECT_TRUE (result.closedByUnit) << request;
+        EXPECT_TRUE (result.reply.empty()) << request;
+        EXPECT_TRUE (answered ("/info")) << request;
+        EXPECT_TRUE (answered ("/dinfo?x")) << request;   // another path: a 404, but an answer
+    }
+    EXPECT_TRUE (answered ("/dinfo"));
+
+    // Counted afresh from the call; the unit's own fault meets what the path's does not.
+    unit.setPathFault ("/info", Fault::silent);
+    unit.setFault (Fault::garbage);
+    SimTestClient::OpenConnection held;
+    ASSERT_TRUE (held.open (address));
+    ASSERT_TRUE (held.sendRequest ("/info"));
+    const auto other = SimTestClient::get (address, "/dinfo");
+    EXPECT_TRUE (other.closedByUnit);
+    EXPECT_FALSE (SimTestClient::contains (other.reply, "HTTP/"));
+    EXPECT_EQ (held.readFor (300ms), std::string());
+    EXPECT_FALSE (held.closedByUnit());
+
+    unit.setFault (Fault::none);
+    unit.clearPathFault();
+    EXPECT_TRUE (answered ("/info"));
+    EXPECT_EQ (held.readFor (100ms), std::string());   // a held request stays held until stop
+    unit.stop();
+    EXPECT_EQ (held.readFor (500ms), std::nullopt);
+}
+
 TEST_F (SimulatedUnitFaults, GarbageFollowsNoLayout)
 {
     unit.setFault (Fault::garbage);

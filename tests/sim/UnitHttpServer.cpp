@@ -169,14 +169,13 @@ bool UnitHttpServer::readRequest (Connection& connection)
         if (end == std::string::npos)
             return ! peerClosed && connection.input.size() < largestRequest;
 
-        const auto fault = state.fault();
-        auto response = state.handleRequest (connection.input.substr (0, end), connection.client);
-        switch (fault)
+        auto reply = state.handleRequest (connection.input.substr (0, end), connection.client);
+        switch (reply.fault)
         {
             case SimulatedUnit::Fault::silent: connection.phase = Phase::holding; break;
             case SimulatedUnit::Fault::closingEarly: return false;
             case SimulatedUnit::Fault::slow:
-                connection.output = std::move (response);
+                connection.output = std::move (reply.response);
                 connection.phase = Phase::waiting;
                 connection.replyAt = Clock::now() + state.slowReply();
                 break;
@@ -187,7 +186,7 @@ bool UnitHttpServer::readRequest (Connection& connection)
             case SimulatedUnit::Fault::none:
             case SimulatedUnit::Fault::refusing:
             case SimulatedUnit::Fault::oversizedDatagrams:
-                connection.output = std::move (response);
+                connection.output = std::move (reply.response);
                 connection.phase = Phase::writing;
                 break;
         }

@@ -38,6 +38,13 @@ void UnitState::setFault (SimulatedUnit::Fault newFault)
     currentFault = newFault;
 }
 
+void UnitState::setPathFault (const std::string& path, SimulatedUnit::Fault pathsFault, int fromRequest, int count)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    pathFault = { pathsFault == SimulatedUnit::Fault::none ? std::string() : path, pathsFault,
+                  std::max (1, fromRequest), std::max (0, count), 0 };
+}
+
 std::chrono::milliseconds UnitState::slowReply() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -209,7 +216,7 @@ void UnitState::applyKnobQuery (const std::string& query)
     }
 }
 
-std::string UnitState::handleRequest (const std::string& raw, const std::string& clientAddress)
+UnitState::Reply UnitState::handleRequest (const std::string& raw, const std::string& clientAddress)
 {
     const auto receivedAt = std::chrono::steady_clock::now();
     const auto path = UnitPages::requestPath (raw).value_or ("");
@@ -217,7 +224,24 @@ std::string UnitState::handleRequest (const std::string& raw, const std::string&
     std::lock_guard<std::mutex> guard (lock);
     requests.push_back ({ raw, path, receivedAt });
     lastClient = clientAddress;
+    const auto fault = faultForLocked (path);
+    return { responseLocked (path), fault };
+}
 
+// The path's own fault for the requests it counts, else the unit's.
+SimulatedUnit::Fault UnitState::faultForLocked (const std::string& path)
+{
+    if (pathFault.path.empty() || path != pathFault.path)
+        return currentFault;
+
+    const int request = ++pathFault.seen;
+    const bool counted =
+        request >= pathFault.from && (pathFault.count == 0 || request < pathFault.from + pathFault.count);
+    return counted ? pathFault.fault : currentFault;
+}
+
+std::string UnitState::responseLocked (const std::string& path)
+{
     const auto json = "application/json";
     if (path == "/info")
         return UnitPages::httpResponse (200, "OK", json, statusTextLocked());

@@ -16,6 +16,7 @@ public:
 
     SimulatedUnit::Fault fault() const;
     void setFault (SimulatedUnit::Fault newFault);
+    void setPathFault (const std::string& path, SimulatedUnit::Fault pathsFault, int fromRequest, int count);
     std::chrono::milliseconds slowReply() const;
     void setSlowReplyMs (int milliseconds);
 
@@ -47,19 +48,33 @@ public:
     void countStatusDatagram();
     int statusDatagramsSent() const;
 
-    // Records the request and its client and applies it; returns the complete HTTP response.
-    std::string handleRequest (const std::string& raw, const std::string& clientAddress);
+    struct Reply
+    {
+        std::string response;                                      // the complete HTTP response
+        SimulatedUnit::Fault fault = SimulatedUnit::Fault::none;   // what this request meets
+    };
+
+    // Records the request and its client and applies it.
+    Reply handleRequest (const std::string& raw, const std::string& clientAddress);
 
     std::vector<SimulatedUnit::Request> receivedRequests() const;
     void clearReceived();
 
 private:
     std::string statusTextLocked() const;
+    std::string responseLocked (const std::string& path);
+    SimulatedUnit::Fault faultForLocked (const std::string& path);
     void applyKnobQuery (const std::string& query);
 
     const SimulatedUnit::Identity id;
     mutable std::mutex lock;
     SimulatedUnit::Fault currentFault = SimulatedUnit::Fault::none;
+    struct PathFault
+    {
+        std::string path;   // empty: none
+        SimulatedUnit::Fault fault = SimulatedUnit::Fault::none;
+        int from = 1, count = 0, seen = 0;
+    } pathFault;
     int slowMs = 2000;
     bool discoveryAnswers = true;
     std::string discoveryText;
