@@ -31,6 +31,20 @@ std::string HostedUnits::storedAddress (int instanceNumber)
     return settingsFile (instanceNumber, "IP.txt").loadFileAsString().toStdString();
 }
 
+std::string HostedUnits::storedSerial (int instanceNumber)
+{
+    const auto lines =
+        juce::StringArray::fromLines (settingsFile (instanceNumber, "GuiSettings.txt").loadFileAsString());
+    if (lines.size() < 3)
+        return {};
+
+    const auto& line = lines[2];
+    const juce::String key = "Serial = ";
+    if (! line.startsWith (key) || ! line.endsWith (";"))
+        return line.toStdString();
+    return line.substring (key.length(), line.length() - 1).toStdString();
+}
+
 HostedUnits::Paths HostedUnits::pathsTo (const SimulatedUnit& unit, const std::string& prefix)
 {
     Paths paths;

@@ -30,6 +30,9 @@ void storeAddress (int instanceNumber, const std::string& address);
 // The serial number an instance keeps of the unit it linked last.
 void storeSerial (int instanceNumber, const std::string& serial);
 std::string storedAddress (int instanceNumber);
+// The serial number instance n keeps, as its "GuiSettings" file holds it on its third line
+// ("Serial = ...;"): empty without a file or a number, the whole line when it has another form.
+std::string storedSerial (int instanceNumber);
 
 // The paths of the requests the unit received that start with the prefix, in order.
 Paths pathsTo (const SimulatedUnit& unit, const std::string& prefix);

@@ -7,6 +7,7 @@ set(VELLMORIN_HOST_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HostedStateTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedSyncTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedUnitSearchTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HostedSerialNumberTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedInstancesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedHostValueTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HostedLinkFaultTests.cpp
