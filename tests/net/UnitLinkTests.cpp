@@ -62,6 +62,12 @@ struct LinkingInstance
         return link.files->GetSettingsFolder().getChildFile ("IP.txt").loadFileAsString().toStdString();
     }
 
+    std::string storedSerialLine() const
+    {
+        const auto file = link.files->GetSettingsFolder().getChildFile ("GuiSettings.txt");
+        return juce::StringArray::fromLines (file.loadFileAsString())[2].toStdString();
+    }
+
     NetTestSupport::Link link;
 };
 
@@ -128,6 +134,55 @@ TEST (UnitLinkWays, EachWayLinksTheUnitAsItsOptionsSay)
         EXPECT_EQ (data.GetDeviceFinderRunning(), way.finderRunning);
         EXPECT_EQ (data.GetDeviceSearchActive(), way.searchActive);
         EXPECT_EQ (InstanceTables::forThisModule().IsClaimedByAnother (numbers.other, unitB), way.claimed);
+    }
+}
+
+// The unit breaks off the reading of its serial number. A failed reading is no number: nothing
+// is stored, in GlobalData or in the file, and a known number stays. The ways that read leave
+// the number to be read again by the processor, unless the instance is closing; a way that
+// keeps the number clears that for another unit, whose number it was, and not for its own.
+TEST (UnitLinkWays, AFailedSerialReadingStoresNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const UnitLink::Options& options;
+        std::string known;
+        std::string linkedBefore;
+        bool unreadBefore, closing;
+        bool unread;
+    };
+    const Case cases[] = {
+        { "found by the search, none known", UnitLink::foundBySearch, "", unitA, false, false, true },
+        { "found by the search, one known", UnitLink::foundBySearch, earlierSerial, unitA, false, false, true },
+        { "chosen unit read, none known", UnitLink::chosenUnitRead, "", unitA, false, false, true },
+        { "found by the search while closing", UnitLink::foundBySearch, "", unitA, false, true, false },
+        { "offered by the master, another unit's unread", UnitLink::offeredByMaster, "", unitA, true, false, false },
+        { "answering again, its own unread", UnitLink::answersAgain, "", unitB, true, false, true },
+    };
+    auto identity = SimulatedUnit::Identity::at (unitB, "VELMOR 02");
+    identity.statusPort = newUnitsPort;
+    SimulatedUnit unit (identity);
+    unit.setPathFault ("/dinfo", SimulatedUnit::Fault::closingEarly);
+    ASSERT_TRUE (unit.start()) << unit.lastError();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TwoLiveNumbers numbers;
+        LinkingInstance instance;
+        auto& data = *instance.link.data;
+        data.SetSerial (c.known);
+        data.SetSerialUnread (c.unreadBefore);
+        instance.link.client->UseAddress (c.linkedBefore);
+        if (c.closing)
+            data.SetPleaseExit();
+
+        EXPECT_TRUE (UnitLink (data, *instance.link.client, numbers.own).Link (unitB, c.options));
+
+        EXPECT_EQ (data.GetSerial(), c.known);
+        EXPECT_EQ (instance.storedSerialLine(), "Serial = " + c.known + ";");
+        EXPECT_EQ (data.GetSerialUnread(), c.unread);
     }
 }
 

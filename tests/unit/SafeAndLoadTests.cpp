@@ -177,6 +177,32 @@ TEST_F (SafeAndLoadTest, ContentOfTheGuiSettingsFile)
     }
 }
 
+// Earlier builds stored a failed reading of the serial number as "Error": that loads as no
+// number, and the file written back holds none, so that the unit at the stored address links
+// and gets its real number written. A real number loads as before.
+TEST_F (SafeAndLoadTest, AFailedReadingStoredAsTheSerialNumberLoadsAsNone)
+{
+    const auto withSerial = [] (const std::string& serial)
+    {
+        return "Size = 0.1;\r\nKnob Resolution = 0;\r\nSerial = " + serial
+               + ";\r\nFPS = 30;\r\nZeroPreset = 1;\r\nMonoMode = 0;\r\n";
+    };
+    struct Case
+    {
+        std::string stored, loaded;
+    };
+    const Case cases[] = { { "Error", "" }, { "VM00000001", "VM00000001" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        auto data = loadedInstance (withSerial (c.stored));
+        EXPECT_EQ (SafeAndLoad (data.get(), &constants).LoadVellmorGuiSettings(), 1);
+        EXPECT_EQ (data->GetSerial(), c.loaded);
+        EXPECT_EQ (readBytes (instanceFolder ("0").getChildFile ("GuiSettings.txt")), withSerial (c.loaded));
+    }
+}
+
 TEST_F (SafeAndLoadTest, AnEmptyFileChangesNothing)
 {
     auto data = loadedInstance ("");
