@@ -14,15 +14,25 @@ juce::File& homeFolder()
 
 void TestEnvironment::redirectHome()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("vellmorin-test-home-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                     + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
+    // A run by hand may name the home, to read the plug-in's log of a process afterwards.
+    const auto named = juce::SystemStats::getEnvironmentVariable ("VELLMORIN_TEST_HOME", {});
+    auto folder = named.isNotEmpty()
+                      ? juce::File (named)
+                      : juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("vellmorin-test-home-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                           + juce::String (juce::Random::getSystemRandom().nextInt (1000000)));
     folder.createDirectory();
     homeFolder() = folder;
 
     setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     unsetenv ("XDG_DOCUMENTS_DIR");
+}
+
+void TestEnvironment::removeHome()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("VELLMORIN_TEST_HOME", {}).isEmpty())
+        home().deleteRecursively();
 }
 
 juce::File TestEnvironment::home()

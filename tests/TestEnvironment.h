@@ -6,8 +6,11 @@
 // test (and no plug-in a test loads) touches the real user profile.
 namespace TestEnvironment
 {
-// Called once from main() before anything else reads HOME.
+// Called once from main() before anything else reads HOME. VELLMORIN_TEST_HOME names the
+// folder for a run by hand, which then keeps it: the plug-in's log can be read afterwards.
 void redirectHome();
+// At the end of the run: the temporary home goes, a named one stays.
+void removeHome();
 
 // The temporary home folder.
 juce::File home();

@@ -49,6 +49,6 @@ int main (int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     listeners.Release (&watchdog);
 
-    TestEnvironment::home().deleteRecursively();
+    TestEnvironment::removeHome();
     return result;
 }
