@@ -106,6 +106,7 @@ set(VELLMORIN_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/VellmorinProcessorPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin/PresetReplaceQuestion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin/HostTells.cpp
    )
 
 # Every floor, the lowest first: what the plug-ins and the programs' library compile.

@@ -166,14 +166,18 @@ void VellmorinProcessor::ReadKnobValues()
 //==============================================================================
 // Recall: the plug-in takes the positions of a unit it has just linked.
 
-void VellmorinProcessor::GetKnobsFromDevice()
+bool VellmorinProcessor::GetKnobsFromDevice()
 {
     auto& record = *sync;
     CreateTheKnobs();
-    setParameter (KnobMeterL, record.meterLeft);
 
     {
         const juce::MessageManagerLock messageLock;
+        const std::lock_guard<std::mutex> restoreLock (recallOrRestore);
+        if (stateLoaded)
+            return false;
+
+        setParameter (KnobMeterL, record.meterLeft);
         for (int i = 0; i < syncedControls; ++i)
             RecallControl (i);
 
@@ -196,6 +200,7 @@ void VellmorinProcessor::GetKnobsFromDevice()
 
         AskEditorToSendMeterFace();
     }
+    return true;
 }
 
 void VellmorinProcessor::RecallControl (int index)
@@ -377,6 +382,7 @@ void VellmorinProcessor::NotifyHost (int index, float value)
         return;
     }
 
+    hostTells.Told (index, value);
     // The legacy index-based parameters are this plug-in's host interface.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     setParameterNotifyingHost (index, value);

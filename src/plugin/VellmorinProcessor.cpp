@@ -222,8 +222,9 @@ void VellmorinProcessor::RunDeviceSynchronisation()
     // many instances waiting on the message thread would hold the host up.
     if (sync->statusReceived)
     {
-        GetKnobsFromDevice();
-        sync->unitRecalled = true;
+        // A session restored meanwhile is uploaded on the next tick instead.
+        if (GetKnobsFromDevice())
+            sync->unitRecalled = true;
     }
     else
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostTells.h"
 #include "PresetReplaceQuestion.h"
 #include "SyncRecord.h"
 #include "core/KnobIndex.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -182,7 +184,7 @@ private:
     void ReadKnobValues();
     void SendAllKnobs();
     void SendChangedKnobs();
-    void GetKnobsFromDevice();
+    bool GetKnobsFromDevice();
 
     static void ParseStatusInto (SyncRecord& record, GlobalData& data, const std::string& text);
     bool SendToUnit (const std::string& request, std::vector<std::pair<int, float>> carried, bool isUpload);
@@ -234,6 +236,10 @@ private:
     std::string knobRequest;
     std::atomic<bool> stateLoaded { false };
     std::atomic<bool> stateRestoring { false };   // a host restores a state, maybe on its own thread
+    // The recall on the message thread and a restore on the host's own thread take turns: the
+    // knobs hold the one or the other whole, and a session restored first wins.
+    std::mutex recallOrRestore;
+    HostTells hostTells;
 
     // Before the parts it is handed to, so that it outlives them.
     WorkerThreads workers;

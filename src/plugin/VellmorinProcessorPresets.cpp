@@ -46,8 +46,10 @@ void VellmorinProcessor::TellHostAbout (const SettingsDocument::Reading& reading
 
         // The values are in place already; only the host's listeners are told, so the shared
         // slots keep what the preset wrote.
+        const float told = index == KnobMode ? *item.value : getParameter (index);
+        hostTells.Told (index, told);
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        sendParamChangeMessageToListeners (index, index == KnobMode ? *item.value : getParameter (index));
+        sendParamChangeMessageToListeners (index, told);
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 }

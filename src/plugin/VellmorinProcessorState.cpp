@@ -59,6 +59,12 @@ void VellmorinProcessor::setParameter (int index, float value)
     if (value < 0.0f && ! acceptsNegativeValues (index))
         return;
 
+    if (hostTells.IsStaleEcho (index, value))
+    {
+        log (0, "The host's echo of a value a restored session replaced is ignored: " + juce::String (index));
+        return;
+    }
+
     globalData->SetKnobValue (index, value);
 
     // The host reads back what it set at once, not a tick later when the knob takes it: hosts
@@ -91,6 +97,7 @@ void VellmorinProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Where the host restores on a thread of its own, the main timer must not send half a
     // restored state as ordinary changes before the mark for the full upload is set.
+    const std::lock_guard<std::mutex> recallLock (recallOrRestore);
     stateRestoring = true;
     ApplySettings (reading);
     // An incomplete or implausible state is not worth a full upload; its values still go
@@ -130,6 +137,7 @@ void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading
                 {
                     setParameter (item.knobIndex, *item.value);
                     MoveKnob (item.knobIndex, *item.value);
+                    hostTells.Replaced (item.knobIndex, knobValueCopy[(size_t) item.knobIndex]);
                 }
                 break;
         }

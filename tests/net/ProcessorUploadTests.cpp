@@ -77,3 +77,40 @@ TEST_F (ProcessorSyncTest, AnEmptyStatusPageSendsNothingAndTheUploadIsTriedAgain
     ASSERT_TRUE (waitForKnobRequests (1));
     EXPECT_FALSE (processor->IsStateLoaded());
 }
+
+// The recall tells the host the unit's positions; a VST3 host hands told values back to the
+// plug-in later, through its own queue. When a session was restored in between, that echo is
+// no word of the host's: the session stays on the knobs and on the unit. A value of the host's
+// own ends the watch, and after that even the old value counts again.
+TEST_F (ProcessorSyncTest, TheHostsEchoOfTheUnitsPositionsDoesNotTurnARestoredSessionBack)
+{
+    ASSERT_NO_FATAL_FAILURE (
+        startUnit ({ { KNOB_ADDR_INPUT, { 200, 1023, 0 } }, { KNOB_ADDR_OUTPUT, { 300, 1023, 0 } } }));
+    ASSERT_NO_FATAL_FAILURE (linkAndRecall());
+    ASSERT_TRUE (host.has (KnobInputL) && host.has (KnobOutputL));
+    const float toldInput = host.last (KnobInputL), toldOutput = host.last (KnobOutputL);
+    ASSERT_NEAR (toldInput, 200.0f / 1023.0f, 0.01f);
+
+    ASSERT_NO_FATAL_FAILURE (restore (dualMonoStateWithProgram (3)));
+    ASSERT_TRUE (waitForKnobRequests (1));
+    ASSERT_EQ (unit.control (KNOB_ADDR_INPUT).value, 511);
+
+    // The host's queue hands back what it was told before the session came.
+    processor->setParameter (KnobInputL, toldInput);
+    processor->setParameter (KnobOutputL, toldOutput);
+    PluginHost::pumpMessages (settleMs);
+    EXPECT_EQ (knobRequests().size(), 1u) << "sent: " << knobRequests().back();
+    EXPECT_EQ (unit.control (KNOB_ADDR_INPUT).value, 511);
+    EXPECT_EQ (unit.control (KNOB_ADDR_OUTPUT).value, 511);
+    EXPECT_NEAR (knob (KnobInputL).getValue(), 0.5, 1e-6);
+    EXPECT_NEAR (processor->getParameter (KnobOutputL), 0.5f, 1e-6f);
+
+    // The host's own automation goes out, and once it has spoken the old value is its too.
+    for (const float value : { 0.75f, toldInput })
+    {
+        const auto sent = knobRequests().size();
+        processor->setParameter (KnobInputL, value);
+        ASSERT_TRUE (waitForKnobRequests (sent + 1));
+        EXPECT_EQ (unit.control (KNOB_ADDR_INPUT).value, (int) (value * 1023.0f));
+    }
+}
