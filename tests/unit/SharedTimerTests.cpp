@@ -2,6 +2,7 @@
 // period, timers of whole beats delivered together, one callback for a busy message thread,
 // nothing after a stop (also for a timer stopped by a callback delivered before it), and no
 // thread left once the last timer stops.
+#include "MessagePump.h"
 #include "TestWaits.h"
 #include "core/SharedTimer.h"
 
@@ -18,7 +19,7 @@ namespace
 {
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    MessagePump::runFor (milliseconds);
 }
 
 // The module's timer threads, by the name each gives itself as it starts: a thread just
