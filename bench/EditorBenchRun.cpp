@@ -1,5 +1,6 @@
 #include "EditorBenchRun.h"
 
+#include "MessagePump.h"
 #include "core/GlobalData.h"
 
 #include <sys/resource.h>
@@ -40,7 +41,7 @@ void pumpTimed (int milliseconds, HoldClock& clock)
 {
     const auto end = now() + milliseconds;
     do
-        clock.time ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
+        clock.time ([] { MessagePump::runFor (1); });
     while (now() < end);
 }
 
@@ -83,7 +84,7 @@ double now()
 
 void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, milliseconds));
+    MessagePump::runFor (juce::jmax (1, milliseconds));
 }
 
 void render (VellmorinEditor& editor)

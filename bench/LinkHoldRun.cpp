@@ -2,6 +2,7 @@
 
 #include "BenchFigures.h"
 #include "HostedState.h"
+#include "MessagePump.h"
 #include "TestEnvironment.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ bool HostLoop::pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 // Each gap holds the totals at its end until the next turn turns them into differences.
 void HostLoop::turn()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    MessagePump::runFor (1);
     const auto now = juce::Time::getMillisecondCounterHiRes();
     const auto [cpu, cpuWait] = schedulerTimes();
     if (running && last.endedAt > 0.0)

@@ -37,7 +37,7 @@ target_include_directories(VellmorinJuce
 add_library(VellmorinProgramCode STATIC)
 vellmorin_add_own_sources(VellmorinProgramCode ${VELLMORIN_SOURCES})
 target_include_directories(VellmorinProgramCode PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(VellmorinProgramCode PUBLIC VellmorinJuce VellmorinArtwork)
+target_link_libraries(VellmorinProgramCode PUBLIC VellmorinJuce VellmorinArtwork VellmorinVersion)
 
 include(${CMAKE_SOURCE_DIR}/tests/sim/Sources.cmake)   # VELLMORIN_SIM_UNIT_SOURCES
 

@@ -133,8 +133,8 @@ set(VELLMORIN_JUCE_DEFINITIONS
    )
 
 # What a target that hosts the built plug-ins (tests, benchmarks) adds: JUCE's VST3 and VST2
-# hosting, and the message loop turned by hand (runDispatchLoopUntil), which JUCE offers only
-# with modal loops. The plug-ins run no modal loop: built without them, one would not compile.
+# hosting, with JUCE's modal loops as a desktop host has them (JUCE's VST3 host runs a plug-in's
+# context menu in one). The plug-ins run no modal loop: built without them, one would not compile.
 set(VELLMORIN_HOSTING_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_PLUGINHOST_VST3=1

@@ -4,6 +4,7 @@
 // (or of whatever the caller names) between the questions, and give up at a deadline that is
 // the release build's, scaled once for this build and machine (TestDeadlines.h). The fixtures'
 // own waits (PluginHost::pumpUntil, WindowTestSupport::waitFor, the painting waits) call it.
+#include "MessagePump.h"
 #include "TestDeadlines.h"
 
 #include <juce_events/juce_events.h>
@@ -32,7 +33,7 @@ bool waitUntil (Condition&& condition, int milliseconds, Turn&& turn)
 // Runs the message loop for the given time. Message thread.
 inline void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    MessagePump::runFor (milliseconds);
 }
 
 // Runs the message loop, in turns of turnMs, until the condition holds; true when it held in

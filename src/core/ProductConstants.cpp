@@ -2,9 +2,19 @@
 
 #include "KnobIndex.h"
 #include "PanelGeometry.h"
+#include "ProductVersion.h"
+
+#include <algorithm>
 
 namespace
 {
+// The project's version, "2.2.16", as the maker's server and the About box write it: "2_2_16".
+std::string underscored (std::string version)
+{
+    std::replace (version.begin(), version.end(), '.', '_');
+    return version;
+}
+
 template <typename Value, int size>
 Value entryOrEmpty (const Value (&values)[size], int i)
 {
@@ -86,7 +96,7 @@ ProductConstants::ProductConstants()
     productName = "Vellmorin";
     shortName = "VELMOR";
     makerName = "Kandrossa";
-    version = "2_2_16";
+    version = underscored (VELLMORIN_PROJECT_VERSION);
     // A reserved name that resolves nowhere until the maker's real server is settled.
     updateServerHost = "update.kandrossa.example";
     updateFolderName = "Fernwalde";

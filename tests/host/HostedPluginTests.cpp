@@ -2,7 +2,10 @@
 // them: what each format publishes, the audio path, and the life of instances.
 
 #include "HostedFormatTest.h"
+#include "ProductVersion.h"
 #include "TestEnvironment.h"
+
+#include "core/ProductConstants.h"
 
 #include <juce_core/juce_core.h>
 
@@ -124,7 +127,6 @@ TEST_P (HostedPluginTest, PublishesItsIdentity)
     if (GetParam() == Format::vst3)
     {
         EXPECT_EQ (description.name, "Vellmorin");
-        EXPECT_EQ (description.version, "2.2.16");
         EXPECT_EQ (description.category, "Fx|EQ");
 
         const auto classId = vst3ComponentClassId (HostedPlugins::binaryOf (Format::vst3));
@@ -137,10 +139,27 @@ TEST_P (HostedPluginTest, PublishesItsIdentity)
         // VST2 has no name field: JUCE names the plug-in after its file and keeps the
         // plug-in's own answer to effGetEffectName as the descriptive name.
         EXPECT_EQ (description.descriptiveName, "Vellmorin");
-        EXPECT_EQ (description.version, "2.2.16.0");   // JUCE's reading of effGetVendorVersion
         EXPECT_EQ (description.category, "Effect");
         EXPECT_EQ (description.uniqueId, fourCharCode ("Dzsb"));
     }
+}
+
+// The host reads the build's version, the project's; the About box and the update request
+// show the code's version text. With dots as underscores they are one: a release that changed
+// one and not the other would ask the update server about a version it is not.
+TEST_P (HostedPluginTest, PublishesTheVersionItsCodeShows)
+{
+    juce::String published = host().description().version;
+
+    // JUCE's reading of effGetVendorVersion has a fourth part.
+    if (GetParam() == Format::vst2)
+    {
+        ASSERT_TRUE (published.endsWith (".0")) << published;
+        published = published.dropLastCharacters (2);
+    }
+
+    EXPECT_EQ (published, VELLMORIN_PROJECT_VERSION);
+    EXPECT_EQ (published.replaceCharacter ('.', '_').toStdString(), ProductConstants().GetVersion());
 }
 
 TEST_P (HostedPluginTest, PublishesTheSixteenLegacyParameters)

@@ -8,6 +8,7 @@
 #include "host/PluginHost.h"
 
 #include "core/GlobalData.h"
+#include "core/ProductConstants.h"
 #include "editor/AboutUs.h"
 #include "editor/DeviceDialogs.h"
 #include "editor/VellmorinEditor.h"
@@ -134,7 +135,7 @@ TEST_F (AboutWindowTest, ShowsVersionSerialLogoAndTheMakersLink)
         first.data->SetSerial ("VM00000000");
 
         EXPECT_EQ (window->getName(), "About");
-        EXPECT_EQ (window->GetVersionText(), "Version : 2_2_16\n");
+        EXPECT_EQ (window->GetVersionText(), "Version : " + juce::String (ProductConstants().GetVersion()) + "\n");
         EXPECT_EQ (window->GetSerialText(), juce::String (c.shownSerial)) << "taken when the window opened";
         EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (100, 100, 300, 300));
         EXPECT_FALSE (window->isResizable());

@@ -7,6 +7,7 @@
 #include "UpdateCheckSupport.h"
 #include "WindowTestSupport.h"
 
+#include "core/ProductConstants.h"
 #include "core/WorkerThreads.h"
 #include "editor/MousePopUpMenue.h"
 #include "editor/UpdateBoxes.h"
@@ -28,7 +29,8 @@ using namespace UpdateCheckSupport;
 
 namespace
 {
-const std::string updatePath = "/Plugin/Windows/1234567/2_2_16";
+// The serial number's part and the product's version text, whatever the project's version is.
+const std::string updatePath = "/Plugin/Windows/1234567/" + ProductConstants().GetVersion();
 const std::string question = "Do you want to download the latest version of the plug-in?";
 const std::string manualQuestion = "Do you want to download the latest version of the Plug-In?";
 

@@ -3,6 +3,7 @@
 // folders. Snapshots of the page are written next to the test log (VELLMORIN_SNAPSHOTS names
 // another folder).
 #include "CallWatchdog.h"
+#include "MessagePump.h"
 #include "PresetPageFixture.h"
 #include "WindowSnapshots.h"
 
@@ -299,7 +300,7 @@ double oddEntryLongestStepUntil (const std::function<bool()>& condition)
     while (! condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        MessagePump::runFor (1);
         longest = juce::jmax (longest, juce::Time::getMillisecondCounterHiRes() - start);
     }
     return longest;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreTestSupport.h"
+#include "MessagePump.h"
 #include "TestWaits.h"
 
 #include "core/GlobalData.h"
@@ -40,7 +41,7 @@ private:
 
 inline void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    MessagePump::runFor (milliseconds);
 }
 
 // Runs the message loop until the main timer has taken both preset requests. The timer serves

@@ -1,8 +1,12 @@
+#include "ProductVersion.h"
 #include "core/ProductConstants.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <regex>
+#include <string>
 
 namespace
 {
@@ -47,10 +51,19 @@ TEST (ProductConstants, NamesAndCounts)
     EXPECT_EQ (c.GetProductName(), "Vellmorin");
     EXPECT_EQ (c.GetShortName(), "VELMOR");
     EXPECT_EQ (c.GetMakerName(), "Kandrossa");
-    EXPECT_EQ (c.GetVersion(), "2_2_16");
     EXPECT_EQ (c.GetDBackIdCount(), 23);
     EXPECT_EQ (c.GetKnobCount(), 20);
     EXPECT_EQ (c.GetEditorHeight(), 219);
+}
+
+// The About box and the update request show the version the plug-ins publish, the project's
+// (CMakeLists.txt), in the maker's way of writing it: "2.2.16" is "2_2_16".
+TEST (ProductConstants, TheVersionTextIsTheProjectsVersionWithUnderscores)
+{
+    std::string projectVersion = VELLMORIN_PROJECT_VERSION;
+    ASSERT_TRUE (std::regex_match (projectVersion, std::regex ("[0-9]+\\.[0-9]+\\.[0-9]+"))) << projectVersion;
+    std::replace (projectVersion.begin(), projectVersion.end(), '.', '_');
+    EXPECT_EQ (ProductConstants().GetVersion(), projectVersion);
 }
 
 TEST (ProductConstants, ControlNamesAreTheHostParameterNamesThenEmpty)

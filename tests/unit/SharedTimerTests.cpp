@@ -2,6 +2,7 @@
 // period, timers of whole beats delivered together, one callback for a busy message thread,
 // nothing after a stop (also for a timer stopped by a callback delivered before it), and no
 // thread left once the last timer stops.
+#include "MessagePump.h"
 #include "TestWaits.h"
 #include "core/SharedTimer.h"
 
@@ -18,7 +19,7 @@ namespace
 {
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    MessagePump::runFor (milliseconds);
 }
 
 // The module's timer threads, by the name each gives itself as it starts: a thread just
@@ -55,20 +56,30 @@ struct TimerTicks
 
 TEST (SharedTimer, CallsOnTheMessageThreadAtItsPeriodAndWholeBeatsTogether)
 {
+    constexpr int slowPeriod = 5 * SharedTimer::beatMs;
     TimerTicks tick, slow;
     SharedTimer tickTimer (tick.recorder()), slowTimer (slow.recorder());
+    // The loop runs two seconds or a little longer (a message may hold it past its end, as a
+    // sanitizer build's often do): the callbacks are counted against the time it really ran.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (tickTimer.Start (SharedTimer::beatMs));
-    ASSERT_TRUE (slowTimer.Start (5 * SharedTimer::beatMs));
+    ASSERT_TRUE (slowTimer.Start (slowPeriod));
     runMessageLoop (2000);
+    const auto ran = juce::Time::getMillisecondCounterHiRes() - started;
     tickTimer.Stop();
     slowTimer.Stop();
 
     EXPECT_TRUE (tick.allOnMessageThread && slow.allOnMessageThread);
-    // Fifty beats in two seconds; a loaded machine may drop one here and there, never add one.
-    EXPECT_GE (tick.at.size(), 40u);
-    EXPECT_LE (tick.at.size(), 50u);
-    EXPECT_GE (slow.at.size(), 8u);
-    EXPECT_LE (slow.at.size(), 10u);
+    // A period after its start at the earliest, then one per period: a loaded machine may drop
+    // one here and there (a fifth at most), never add one.
+    const auto expectBetween = [ran] (const TimerTicks& ticks, int period)
+    {
+        const auto periods = std::floor (ran / period);
+        EXPECT_GE ((double) ticks.at.size(), std::floor (0.8 * periods)) << period << " ms in " << ran << " ms";
+        EXPECT_LE ((double) ticks.at.size(), periods) << period << " ms in " << ran << " ms";
+    };
+    expectBetween (tick, SharedTimer::beatMs);
+    expectBetween (slow, slowPeriod);
 
     // Each of the slow timer's callbacks came with one of the beat's: one wake-up for both.
     for (const auto slowAt : slow.at)

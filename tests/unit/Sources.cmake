@@ -22,4 +22,5 @@ set(VELLMORIN_UNIT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/UnitProtocolTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ArtworkTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WorkerThreadsUnloadTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessagePumpTests.cpp
 )

@@ -1,6 +1,7 @@
 // The window's pictures for one GUI size: each at the pixels the window draws it into, the
 // filmstrips with all their frames, one set per size for the whole process, and the loader
 // that hands each set over to its window until the window has taken it.
+#include "MessagePump.h"
 #include "TestWaits.h"
 #include "core/Artwork.h"
 #include "editor/PictureLoader.h"
@@ -268,7 +269,7 @@ bool waitUntil (const std::function<bool()>& condition)
 
 bool runMessagesUntil (const std::function<bool()>& condition)
 {
-    return until (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); });
+    return until (condition, [] { MessagePump::runFor (10); });
 }
 
 // The window asks again on every turn of its timer, as the editor does.
@@ -278,7 +279,7 @@ bool windowGets (PictureLoader& loader, const PictureWindow& window, const std::
                   [&]
                   {
                       loader.want (window.wish());
-                      juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                      MessagePump::runFor (10);
                   });
 }
 
