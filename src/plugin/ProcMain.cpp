@@ -177,7 +177,7 @@ bool VellmorinProcessor::GetKnobsFromDevice()
         if (stateLoaded)
             return false;
 
-        setParameter (KnobMeterL, record.meterLeft);
+        StoreParameter (KnobMeterL, record.meterLeft);
         for (int i = 0; i < syncedControls; ++i)
             RecallControl (i);
 
@@ -277,12 +277,12 @@ void VellmorinProcessor::PassMetersAndClipLeds()
     auto& record = *sync;
     if (record.meterRight != record.lastMeterRight)
     {
-        setParameter (KnobMeterR, record.meterRight);
+        StoreParameter (KnobMeterR, record.meterRight);
         record.lastMeterRight = record.meterRight;
     }
     if (record.meterLeft != record.lastMeterLeft)
     {
-        setParameter (KnobMeterL, record.meterLeft);
+        StoreParameter (KnobMeterL, record.meterLeft);
         record.lastMeterLeft = record.meterLeft;
     }
 

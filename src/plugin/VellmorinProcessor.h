@@ -151,6 +151,7 @@ private:
 
     // Host state and preset files (VellmorinProcessorState.cpp, VellmorinProcessorPresets.cpp).
     void ApplySettings (const SettingsDocument::Reading& reading);
+    void StoreParameter (int index, float value);
     void MoveKnob (int index, float value);
     void sliderValueChanged (juce::Slider* slider) override;
     SettingsDocument::Values CurrentSettings() const;

@@ -49,21 +49,28 @@ int VellmorinProcessor::getParameterNumSteps (int index)
     return index == KnobMode ? 12 : 1;
 }
 
-// The host's value goes to the shared control table; the editor or the change sender moves
-// the knob from there. The Mode control is the unit's to set.
+// The host's word; the instance's own values (a restore, a preset, the meters) take
+// StoreParameter directly, since only the host can hand back a stale echo.
 void VellmorinProcessor::setParameter (int index, float value)
+{
+    if (hostTells.IsStaleEcho (index, value))
+    {
+        log (0, "The host's echo of a value a restored session replaced is ignored: " + juce::String (index));
+        return;
+    }
+
+    StoreParameter (index, value);
+}
+
+// The value goes to the shared control table; the editor or the change sender moves the knob
+// from there. The Mode control is the unit's to set.
+void VellmorinProcessor::StoreParameter (int index, float value)
 {
     if (index == KnobMode || index < 0 || index >= KnobTable::sharedSlotCount || std::isnan (value) || ! knobsCreated)
         return;
 
     if (value < 0.0f && ! acceptsNegativeValues (index))
         return;
-
-    if (hostTells.IsStaleEcho (index, value))
-    {
-        log (0, "The host's echo of a value a restored session replaced is ignored: " + juce::String (index));
-        return;
-    }
 
     globalData->SetKnobValue (index, value);
 
@@ -135,7 +142,7 @@ void VellmorinProcessor::ApplySettings (const SettingsDocument::Reading& reading
             case Item::Kind::knob:
                 if (item.value)
                 {
-                    setParameter (item.knobIndex, *item.value);
+                    StoreParameter (item.knobIndex, *item.value);
                     MoveKnob (item.knobIndex, *item.value);
                     hostTells.Replaced (item.knobIndex, knobValueCopy[(size_t) item.knobIndex]);
                 }
