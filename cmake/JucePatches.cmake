@@ -4,6 +4,27 @@
 
 find_program(VELLMORIN_PATCH patch REQUIRED)
 
+# Applies the patch to copies of the given files and folders of an installed JUCE module, in a
+# work folder, and brings the result into copy_dir. Files that did not change keep their time,
+# so a new configuration compiles nothing again.
+function(vellmorin_copy_and_patch patch_file copy_dir)
+    set(work_dir "${CMAKE_BINARY_DIR}/juce-patching")
+    file(REMOVE_RECURSE "${work_dir}")
+    file(COPY ${ARGN} DESTINATION "${work_dir}")
+    execute_process(COMMAND "${VELLMORIN_PATCH}" --batch --forward --silent -p1 -d "${work_dir}" -i "${patch_file}"
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(failed)
+        message(FATAL_ERROR "${patch_file} no longer applies to the installed JUCE:\n${output}")
+    endif()
+    file(GLOB_RECURSE patched RELATIVE "${work_dir}" "${work_dir}/*")
+    foreach(file ${patched})
+        get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${work_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE "${work_dir}")
+endfunction()
+
 # JUCE 7.0.5's VST3 wrapper on Linux keeps one entry per attached view of the host's run loop,
 # but removing a view erased every entry of that loop: with other views still open, the module
 # stopped serving its timers and messages (every instance froze until a view opened again).
@@ -26,23 +47,8 @@ function(vellmorin_patch_vst3_wrapper)
     endif()
 
     set(patch_file "${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-vst3-linux-run-loop-unregister-one-view.patch")
-    set(work_dir "${CMAKE_BINARY_DIR}/juce-patching")
     set(copy_dir "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
-    file(REMOVE_RECURSE "${work_dir}")
-    file(COPY "${client_dir}/VST3" "${entry}" DESTINATION "${work_dir}")
-    execute_process(COMMAND "${VELLMORIN_PATCH}" --batch --forward --silent -p1 -d "${work_dir}" -i "${patch_file}"
-                    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(failed)
-        message(FATAL_ERROR "The VST3 run-loop patch no longer applies to ${wrapper}:\n${output}")
-    endif()
-    # Files that did not change keep their time, so a new configuration compiles nothing again.
-    file(GLOB_RECURSE patched RELATIVE "${work_dir}" "${work_dir}/*")
-    foreach(file ${patched})
-        get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
-        file(MAKE_DIRECTORY "${folder}")
-        file(COPY_FILE "${work_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT)
-    endforeach()
-    file(REMOVE_RECURSE "${work_dir}")
+    vellmorin_copy_and_patch ("${patch_file}" "${copy_dir}" "${client_dir}/VST3" "${entry}")
     # The wrapper includes its neighbours by relative paths, and JUCE includes some of them by
     # their installed paths too: a link, unlike a copy, is the same file to the compiler.
     if(NOT EXISTS "${copy_dir}/utility")
@@ -91,22 +97,8 @@ function(vellmorin_patch_message_manager_lock)
     endif()
 
     set(patch_file "${CMAKE_SOURCE_DIR}/cmake/patches/juce-7.0.5-message-manager-lock-exit-waits-for-callback.patch")
-    set(work_dir "${CMAKE_BINARY_DIR}/juce-patching")
     set(copy_dir "${CMAKE_BINARY_DIR}/juce-patched/juce_events")
-    file(REMOVE_RECURSE "${work_dir}")
-    file(COPY "${module_dir}/messages" "${entry}" DESTINATION "${work_dir}")
-    execute_process(COMMAND "${VELLMORIN_PATCH}" --batch --forward --silent -p1 -d "${work_dir}" -i "${patch_file}"
-                    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(failed)
-        message(FATAL_ERROR "The message manager lock patch no longer applies to ${source}:\n${output}")
-    endif()
-    file(GLOB_RECURSE patched RELATIVE "${work_dir}" "${work_dir}/*")
-    foreach(file ${patched})
-        get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
-        file(MAKE_DIRECTORY "${folder}")
-        file(COPY_FILE "${work_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT)
-    endforeach()
-    file(REMOVE_RECURSE "${work_dir}")
+    vellmorin_copy_and_patch ("${patch_file}" "${copy_dir}" "${module_dir}/messages" "${entry}")
     # The module's source includes its parts by relative paths: the parts not patched are the
     # installed files themselves, through links.
     file(GLOB module_entries RELATIVE "${module_dir}" "${module_dir}/*")
