@@ -172,7 +172,34 @@ bool InstanceTables::ClaimUnit (int number, const std::string& ip, Claim claim)
     if (liveNumbers.count (number) == 0 || (claim == Claim::exclusive && claimedByAnotherLocked (number, ip)))
         return false;
     reportedIps[(size_t) number] = ip;
+    reservedIps[(size_t) number].clear();
     return true;
+}
+
+void InstanceTables::ReserveStoredUnit (int number, const std::string& ip)
+{
+    if (! IsEntry (number))
+        return;
+    const Guard guard (lock);
+    if (liveNumbers.count (number) != 0)
+        reservedIps[(size_t) number] = ip;
+}
+
+void InstanceTables::EndReservation (int number)
+{
+    if (! IsEntry (number))
+        return;
+    const Guard guard (lock);
+    reservedIps[(size_t) number].clear();
+}
+
+bool InstanceTables::IsReservedByAnother (int number, const std::string& ip) const
+{
+    const Guard guard (lock);
+    for (const int other : liveNumbers)
+        if (other != number && ! ip.empty() && reservedIps[(size_t) other] == ip)
+            return true;
+    return false;
 }
 
 bool InstanceTables::IsClaimedByAnother (int number, const std::string& ip) const
@@ -228,6 +255,7 @@ void InstanceTables::forgetLocked (int number)
     clearLocked (number);
     offers[(size_t) number] = {};
     reportedIps[(size_t) number].clear();
+    reservedIps[(size_t) number].clear();
 }
 
 void InstanceTables::resetLocked()
@@ -237,6 +265,7 @@ void InstanceTables::resetLocked()
     selectedIps.fill ({});
     offers.fill ({});
     reportedIps.fill ({});
+    reservedIps.fill ({});
     sharedDeviceList.clear();
     heldFolders.clear();
 }

@@ -86,6 +86,14 @@ public:
     };
     bool ClaimUnit (int number, const std::string& ip, Claim claim);
     bool IsClaimedByAnother (int number, const std::string& ip) const;
+
+    // The unit a slave stored in its last session, held for it from its creation until it has
+    // tried that unit: the slaves' registrations race to the master, so another slave may ask
+    // for free units first, and must not be given this one. It binds only offers of free units
+    // and links of units not stored; a live instance's link ends its reservation.
+    void ReserveStoredUnit (int number, const std::string& ip);
+    void EndReservation (int number);
+    bool IsReservedByAnother (int number, const std::string& ip) const;
     std::array<std::string, tableSize> GetReportedIps() const;
 
     void SetDeviceList (const std::vector<std::string>& addresses);
@@ -108,6 +116,7 @@ private:
     std::array<std::string, tableSize> selectedIps;
     std::array<Offer, tableSize> offers;
     std::array<std::string, tableSize> reportedIps;
+    std::array<std::string, tableSize> reservedIps;
     std::vector<std::string> sharedDeviceList;
     std::set<int> heldFolders;   // old numbers of slaves that took over as master
 };

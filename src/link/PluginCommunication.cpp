@@ -169,6 +169,7 @@ int PluginCommunication::Register()
     data.SetIsMaster (false);
     data.UpdateSlaveNumber (number);
     context->safeAndLoad->LoadFiles();
+    tables().ReserveStoredUnit (number, data.GetDeviceIp());
     StartThread (delegatorSlaveRegister, "Slave Register");
     return 1;
 }
@@ -293,7 +294,7 @@ InstanceTables::Offer PluginCommunication::MakeOffer (int& code) const
     for (int i = 1; i <= std::min (data.GetFreeDeviceCount(), InstanceTables::highestNumber); ++i)
     {
         const auto ip = data.GetFreeDeviceIp (i);
-        if (! ip.empty() && ! tables().IsClaimedByAnother (own, ip))
+        if (! ip.empty() && ! tables().IsClaimedByAnother (own, ip) && ! tables().IsReservedByAnother (own, ip))
         {
             offer.sharedIps.push_back (ip);
             offer.sharedSerials.push_back (data.GetDeviceListName (i));
@@ -427,7 +428,8 @@ struct PluginCommunication::SlaveChoice
     static Outcome TryLink (Context& context, const std::string& address, bool isStoredUnit)
     {
         const int own = context.instanceNumber;
-        if (tables().IsClaimedByAnother (own, address))
+        if (tables().IsClaimedByAnother (own, address)
+            || (! isStoredUnit && tables().IsReservedByAnother (own, address)))
             return Outcome::inUse;
 
         auto probe = std::make_shared<TCPIP> (context.safeAndLoad, context.globalData, context.globalSettings);
@@ -514,7 +516,10 @@ void PluginCommunication::delegatorAcceptRegister (std::shared_ptr<Context> cont
 {
     context->Log (0, "Accept Register Thread started", __LINE__);
     const auto stored = context->globalData->GetDeviceIp();
-    if (! stored.empty() && SlaveChoice::TryLink (*context, stored, true) == SlaveChoice::Outcome::linked)
+    const bool linked =
+        ! stored.empty() && SlaveChoice::TryLink (*context, stored, true) == SlaveChoice::Outcome::linked;
+    tables().EndReservation (context->instanceNumber);
+    if (linked)
         SlaveChoice::Report (*context, stored);
     else
         context->PostWhenFree (masterNumber, MsgRequestIp, 1);

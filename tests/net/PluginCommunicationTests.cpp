@@ -362,6 +362,30 @@ TEST_F (PluginCommunicationTest, TheSlaveTriesItsStoredUnitBeforeTheOffer)
     EXPECT_EQ (HostedUnits::storedAddress (3), unitB);
 }
 
+// The slaves' registrations race to the master: while the second still tries the unit it
+// stored (its check held by the unit), the third, whose own unit is off, asks for free units.
+// The second's unit is not offered to it as free, nor linked by it: the third is asked.
+TEST_F (PluginCommunicationTest, AUnitASlaveStoredIsNotOfferedToAnotherBeforeItsTry)
+{
+    const RunningUnits units;
+    auto& unitsB = *units.units[1];
+    unitsB.setPathFault ("/dinfo", SimulatedUnit::Fault::silent, 1, 1);   // the second's check waits
+    HostedUnits::storeAddress (2, unitB);
+    HostedUnits::storeAddress (3, unitD);
+
+    const CommunicatingInstance master;
+    master.setMasterLists ({ unitB }, { unitA, unitB });
+    const CommunicatingInstance second;
+    ASSERT_TRUE (pumpUntil ([&] { return ! HostedUnits::pathsTo (unitsB, "/dinfo").empty(); }, 10000));
+
+    const CommunicatingInstance third;
+    ASSERT_TRUE (
+        pumpUntil ([&] { return third.data().GetDeviceFound() || third.data().GetWaitingForDeviceChoice(); }, 10000));
+    EXPECT_FALSE (third.data().GetDeviceFound()) << "the third linked " << third.link.client->GetIP();
+    EXPECT_EQ (HostedUnits::pathsTo (unitsB, "/dinfo").size(), 1u) << "the third checked the second's unit";
+    EXPECT_EQ (HostedUnits::storedAddress (3), unitD);
+}
+
 // Both reports count, whatever their order, and a slave that closes frees its unit.
 TEST_F (PluginCommunicationTest, EveryReportCountsUntilItsInstanceCloses)
 {
