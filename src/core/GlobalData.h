@@ -188,6 +188,8 @@ public:
     bool GetZeroPreset() const noexcept { return zeroPreset.load(); }
     void SetZeroPreset (bool on);
     std::string GetSerial() const;
+    // What a failed reading of the unit's serial number gives; earlier builds stored it.
+    static inline const std::string failedSerialReading = "Error";
     void SetSerial (const std::string& serialNumber);   // cut at the first ';' or control character
     bool GetMonoMode() const noexcept { return monoMode.load(); }
 

@@ -78,8 +78,6 @@ std::string loadText (const juce::File& file)
     return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()).toStdString();
 }
 
-const std::string failedSerialReading = "Error";
-
 // A number at the start of the text in C conventions, or the fallback when there is none.
 float floatOr (const std::string& text, float fallback)
 {
@@ -96,7 +94,7 @@ GlobalData::LoadedGuiSettings settingsFromItems (const SafeAndLoad::GuiSettingsI
     loaded.knobResolution = StringToInt (items.value[1]);
     // Earlier builds stored a failed reading as the serial number: that is none, and the unit at
     // the stored address links and gets its real one written.
-    loaded.serial = items.value[2] == failedSerialReading ? std::string() : items.value[2];
+    loaded.serial = items.value[2] == GlobalData::failedSerialReading ? std::string() : items.value[2];
     loaded.zeroPreset = items.value[4] != "0";
 
     // 0, negative or no number: keep the current rate (and never divide by it).

@@ -196,10 +196,7 @@ void InstanceTables::EndReservation (int number)
 bool InstanceTables::IsReservedByAnother (int number, const std::string& ip) const
 {
     const Guard guard (lock);
-    for (const int other : liveNumbers)
-        if (other != number && ! ip.empty() && reservedIps[(size_t) other] == ip)
-            return true;
-    return false;
+    return ! ip.empty() && heldByAnotherLocked (reservedIps, number, ip);
 }
 
 bool InstanceTables::IsClaimedByAnother (int number, const std::string& ip) const
@@ -210,8 +207,14 @@ bool InstanceTables::IsClaimedByAnother (int number, const std::string& ip) cons
 
 bool InstanceTables::claimedByAnotherLocked (int number, const std::string& ip) const
 {
+    return heldByAnotherLocked (reportedIps, number, ip);
+}
+
+bool InstanceTables::heldByAnotherLocked (const std::array<std::string, tableSize>& held, int number,
+                                          const std::string& ip) const
+{
     for (const int other : liveNumbers)
-        if (other != number && reportedIps[(size_t) other] == ip)
+        if (other != number && held[(size_t) other] == ip)
             return true;
     return false;
 }

@@ -108,6 +108,8 @@ private:
     void forgetLocked (int number);
     void resetLocked();
     bool claimedByAnotherLocked (int number, const std::string& ip) const;
+    // Whether a live instance other than number holds the address in that table.
+    bool heldByAnotherLocked (const std::array<std::string, tableSize>& held, int number, const std::string& ip) const;
 
     mutable std::mutex lock;
     std::set<int> liveNumbers;

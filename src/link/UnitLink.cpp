@@ -57,8 +57,8 @@ bool UnitLink::Claimed (const std::string& address, Claim claim) const
 // processor asks the linked unit again.
 void UnitLink::TakeSerial (const std::string& serial) const
 {
-    const bool read = serial != UnitQueries::serialReadError;
-    if (read)
-        data.SetSerial (serial);
-    data.SetSerialUnread (! read && ! data.GetPleaseExit());
+    if (serial != UnitQueries::serialReadError)
+        data.SetSerial (serial);   // which also ends any wait for it
+    else if (! data.GetPleaseExit())
+        data.SetSerialUnread (true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GlobalData.h"
+
 #include <functional>
 #include <string>
 
@@ -12,7 +14,7 @@ namespace UnitQueries
 {
 using Logger = std::function<void (int code, const std::string& message)>;
 
-inline const std::string serialReadError = "Error";
+inline const std::string& serialReadError = GlobalData::failedSerialReading;
 
 // The UDP status port, 0 when none can be read (or it lies outside 1 to 65535).
 int ReadDevicePort (TCPIP& tcpip, const Logger& log);
