@@ -335,8 +335,18 @@ TEST_F (MenuTest, ARightPressOpensTheMenuExceptOnThePresetPage)
         PluginHost::pumpMessages (50);
         pointer.press (which, false);
         // The next press must find the release taken: a button JUCE still holds down would make
-        // that press a drag. Under load 100 ms of the message loop were not always enough.
-        EXPECT_TRUE (waitFor (buttonsReleasedAndNothingModal, 3000)) << stateOfTheButtons();
+        // that press a drag. Under load 100 ms of the message loop were not always enough, and a
+        // release Xlib took in meanwhile waits for the hand's next motion, as the press does.
+        int turns = 0;
+        EXPECT_TRUE (waitFor (
+            [&]
+            {
+                if (which == 3 && ++turns % 25 == 0)
+                    pointer.tremble();
+                return buttonsReleasedAndNothingModal();
+            },
+            3000))
+            << stateOfTheButtons();
         PluginHost::pumpMessages (100);
         return opened;
     };
